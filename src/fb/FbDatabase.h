@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// One attachment to a Firebird database through the client library's C interface.
+// Attaches with user_name, password and lc_ctype (WIN1251 by default), SQL dialect 3.
+class FbDatabase {
+public:
+    FbDatabase();
+    ~FbDatabase();
+    FbDatabase(const FbDatabase&) = delete;
+    FbDatabase& operator=(const FbDatabase&) = delete;
+
+    // "host:path" as the client library takes it (for example "127.0.0.1:/data/Medikon2.gdb").
+    void SetDatabaseName(const std::string& name);
+    const std::string& DatabaseName() const;
+    void SetCredentials(const std::string& userName, const std::string& password);
+    void SetCharacterSet(const std::string& lcCtype);
+    // Seconds the client waits for the server when attaching (0 = the library's default).
+    void SetConnectTimeout(int seconds);
+
+    void Open();   // throws EDatabaseError with the server's text
+    void Close();  // never throws; detaches (or drops a broken attachment)
+    bool Connected() const;
+
+    // The isc_db_handle of the attachment (for FbTransaction and FbQuery).
+    uint32_t* Handle();
+
+private:
+    std::string m_name;
+    std::string m_user;
+    std::string m_password;
+    std::string m_charset = "WIN1251";
+    int m_connectTimeout = 0;
+    uint32_t m_handle = 0;
+};
