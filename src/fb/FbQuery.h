@@ -4,6 +4,7 @@
 #include "platform/Variant.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 class FbDatabase;
 class FbTransaction;
 class FbQuery;
+class FbStatement;
 
 // The data type a parameter is bound with; Unknown binds the value untyped
 // (NULL, or the value in the type the server described for that parameter).
@@ -80,6 +82,9 @@ public:
     // literals, quoted identifiers and comments, and become positional ones.
     void SetSQL(const std::string& sql);
     const std::string& SQL() const;
+    // Off: the text goes to the server as written, without looking for :NAME parameters
+    // (for statements with PSQL bodies that use :variables).
+    void SetParamCheck(bool check);
 
     int ParamCount() const;
     FbParam& Params(int index);
@@ -124,5 +129,8 @@ public:
     const Impl& GetImpl() const { return *m_impl; }
 
 private:
+    void ParseParams();
+    void PrepareAndBind(FbStatement& statement, const std::function<void(FbStatement&)>& run);
+
     std::unique_ptr<Impl> m_impl;
 };

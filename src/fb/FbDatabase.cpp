@@ -1,0 +1,121 @@
+#include "FbDatabase.h"
+
+#include "FbStatus.h"
+
+#include <ibase.h>
+
+namespace {
+
+// Parameters of the attachment: version byte, then items of tag, length and value.
+class DpbBuilder {
+public:
+    DpbBuilder() { m_bytes.push_back(static_cast<char>(isc_dpb_version1)); }
+
+    void AddString(char tag, const std::string& value, const char* what)
+    {
+        if (value.size() > 255)
+            throw EDatabaseError(std::string("The connection's ") + what + " is too long");
+        m_bytes.push_back(tag);
+        m_bytes.push_back(static_cast<char>(value.size()));
+        m_bytes += value;
+    }
+
+    void AddInteger(char tag, int32_t value)
+    {
+        m_bytes.push_back(tag);
+        m_bytes.push_back(4);
+        const auto bits = static_cast<uint32_t>(value);
+        for (int shift = 0; shift < 32; shift += 8)
+            m_bytes.push_back(static_cast<char>((bits >> shift) & 0xFF));
+    }
+
+    const std::string& Bytes() const { return m_bytes; }
+
+private:
+    std::string m_bytes;
+};
+
+} // namespace
+
+FbDatabase::FbDatabase() = default;
+
+FbDatabase::~FbDatabase()
+{
+    Close();
+}
+
+void FbDatabase::SetDatabaseName(const std::string& name)
+{
+    m_name = name;
+}
+
+const std::string& FbDatabase::DatabaseName() const
+{
+    return m_name;
+}
+
+void FbDatabase::SetCredentials(const std::string& userName, const std::string& password)
+{
+    m_user = userName;
+    m_password = password;
+}
+
+void FbDatabase::SetCharacterSet(const std::string& lcCtype)
+{
+    m_charset = lcCtype;
+}
+
+void FbDatabase::SetConnectTimeout(int seconds)
+{
+    m_connectTimeout = seconds;
+}
+
+void FbDatabase::Open()
+{
+    if (Connected())
+        return;
+    DpbBuilder dpb;
+    if (!m_user.empty())
+        dpb.AddString(isc_dpb_user_name, m_user, "user name");
+    if (!m_password.empty())
+        dpb.AddString(isc_dpb_password, m_password, "password");
+    if (!m_charset.empty())
+        dpb.AddString(isc_dpb_lc_ctype, m_charset, "character set");
+    dpb.AddInteger(isc_dpb_sql_dialect, 3);
+    if (m_connectTimeout > 0)
+        dpb.AddInteger(isc_dpb_connect_timeout, m_connectTimeout);
+
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle handle = 0;
+    isc_attach_database(status, 0, m_name.c_str(), &handle, static_cast<short>(dpb.Bytes().size()),
+                        dpb.Bytes().data());
+    if (StatusFailed(status)) {
+        if (handle != 0) {
+            ISC_STATUS_ARRAY ignored{};
+            isc_detach_database(ignored, &handle);
+        }
+        ThrowStatus(status);
+    }
+    m_handle = handle;
+}
+
+void FbDatabase::Close()
+{
+    if (m_handle == 0)
+        return;
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle handle = m_handle;
+    m_handle = 0;
+    // A broken attachment cannot detach cleanly; the library drops it either way.
+    isc_detach_database(status, &handle);
+}
+
+bool FbDatabase::Connected() const
+{
+    return m_handle != 0;
+}
+
+uint32_t* FbDatabase::Handle()
+{
+    return &m_handle;
+}
