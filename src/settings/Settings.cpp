@@ -1,0 +1,136 @@
+#include "Settings.h"
+
+#include "SettingsKeys.h"
+#include "platform/Paths.h"
+#include "platform/RegIniFile.h"
+
+#include <QString>
+
+namespace {
+
+bool SameTextIgnoringCase(const std::string& a, const std::string& b)
+{
+    const QString left = QString::fromUtf8(a).toCaseFolded();
+    const QString right = QString::fromUtf8(b).toCaseFolded();
+    return left == right || QString::localeAwareCompare(left, right) == 0;
+}
+
+int32_t FactorInRange(int32_t factor)
+{
+    return factor >= 2 && factor <= 5 ? factor : 2;
+}
+
+// Sets `target` to `text` and marks the location changed unless only the letter case differs.
+void ChangeLocationPart(std::string& target, const std::string& text, bool& changed)
+{
+    if (SameTextIgnoringCase(target, text))
+        return;
+    target = text;
+    changed = true;
+}
+
+}  // namespace
+
+TSettings::TSettings(const IConnectionState* connection)
+    : DeliveriesExportFileName(DefaultDeliveriesExportFileName()),
+      SalesExportFileName(DefaultSalesExportFileName()),
+      m_connection(connection)
+{
+    ReloadSettings();
+}
+
+std::string TSettings::DefaultDeliveriesExportFileName()
+{
+    return ProgramFolder() + "Import_Deliveries.txt";
+}
+
+std::string TSettings::DefaultSalesExportFileName()
+{
+    return ProgramFolder() + "Import_Sales.txt";
+}
+
+void TSettings::ReloadSettings()
+{
+    DatabaseLocationChanged = false;
+    const bool connected = TakeConnectionLocation();
+    LoadSettings(!connected);
+}
+
+bool TSettings::TakeConnectionLocation()
+{
+    ConnectedAtLoad = m_connection && m_connection->Connected();
+    if (ConnectedAtLoad) {
+        DatabaseFolder = m_connection->ConnectedFolder();
+        DatabaseHostName = m_connection->ConnectedHost();
+        DatabaseLocationChanged = false;
+    }
+    return ConnectedAtLoad;
+}
+
+void TSettings::LoadSettings(bool readLocation)
+{
+    // A key that cannot be opened or created is not an error: every read then gives its default.
+    const TRegIniFile registry(TRootKey::HKEY_LOCAL_MACHINE, ExportKredoraOptionsKey);
+    if (readLocation) {
+        DatabaseFolder = registry.ReadString("", "DatabaseFolder", "");
+        DatabaseHostName = registry.ReadString("", "DatabaseHostName", "");
+    }
+    DeliveriesExportFileName = registry.ReadString("", "DeliveriesExportFileName", DefaultDeliveriesExportFileName());
+    SalesExportFileName = registry.ReadString("", "SalesExportFileName", DefaultSalesExportFileName());
+    AllowMultipleInstance = registry.ReadBool("", "AllowMultipleInstance", true);
+    DeliveryPricesRoundFactor = registry.ReadInteger("", "DeliveryPricesRoundFactor", 2);
+    SalePricesRoundFactor = registry.ReadInteger("", "SalePricesRoundFactor", 2);
+    ExportReimbursment = registry.ReadBool("", "ExportReimbursment", false);
+    IncludeVAT = registry.ReadBool("", "IncludeVAT", true);
+    ExportAllSales = registry.ReadBool("", "ExportAllSales", false);
+    ExportSalesWhenTicketIsPrinted = registry.ReadBool("", "ExportSalesWhenTicketIsPrinted", true);
+    ExportSalesWhenHasInvoice = registry.ReadBool("", "ExportSalesWhenHasInvoice", false);
+    // Some sales must always be exported.
+    if (!ExportAllSales && !ExportSalesWhenTicketIsPrinted && !ExportSalesWhenHasInvoice)
+        ExportSalesWhenTicketIsPrinted = true;
+    ExportDeliveryPaymentDate = registry.ReadBool("", "ExportDeliveryPaymentDate", false);
+}
+
+void TSettings::SaveSettings()
+{
+    {
+        TRegIniFile registry(TRootKey::HKEY_LOCAL_MACHINE, ExportKredoraOptionsKey);
+        if (!registry.HasCurrentKey())
+            return;
+        registry.WriteString("", "DatabaseHostName", DatabaseHostName);
+        registry.WriteString("", "DatabaseFolder", DatabaseFolder);
+        registry.WriteString("", "DeliveriesExportFileName", DeliveriesExportFileName);
+        registry.WriteString("", "SalesExportFileName", SalesExportFileName);
+        registry.WriteBool("", "AllowMultipleInstance", AllowMultipleInstance);
+        registry.WriteInteger("", "DeliveryPricesRoundFactor", GetDeliveryPricesRoundFactor());
+        registry.WriteInteger("", "SalePricesRoundFactor", GetSalePricesRoundFactor());
+        registry.WriteBool("", "ExportReimbursment", ExportReimbursment);
+        registry.WriteBool("", "IncludeVAT", IncludeVAT);
+        registry.WriteBool("", "ExportAllSales", ExportAllSales);
+        registry.WriteBool("", "ExportSalesWhenTicketIsPrinted", ExportSalesWhenTicketIsPrinted);
+        registry.WriteBool("", "ExportSalesWhenHasInvoice", ExportSalesWhenHasInvoice);
+        registry.WriteBool("", "ExportDeliveryPaymentDate", ExportDeliveryPaymentDate);
+    }
+    if (ConnectedAtLoad)
+        DatabaseLocationChanged = false;
+}
+
+void TSettings::SetDatabaseHostName(const std::string& hostName)
+{
+    ChangeLocationPart(DatabaseHostName, hostName, DatabaseLocationChanged);
+}
+
+void TSettings::SetDatabaseFolder(const std::string& folder)
+{
+    ChangeLocationPart(DatabaseFolder, folder, DatabaseLocationChanged);
+}
+
+int32_t TSettings::GetDeliveryPricesRoundFactor() const
+{
+    return FactorInRange(DeliveryPricesRoundFactor);
+}
+
+int32_t TSettings::GetSalePricesRoundFactor() const
+{
+    return FactorInRange(SalePricesRoundFactor);
+}

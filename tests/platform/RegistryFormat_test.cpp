@@ -1,0 +1,172 @@
+#include "platform/RegistryFormat.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string LocalMachine = "HKEY_LOCAL_MACHINE";
+
+TRegistryData ParseOrFail(const std::string& text)
+{
+    std::optional<TRegistryData> data = ParseRegistryText(text, LocalMachine);
+    EXPECT_TRUE(data.has_value()) << text;
+    return data.value_or(TRegistryData());
+}
+
+const TRegistryValue& ValueOf(const TRegistryData& data, const std::string& key, const std::string& name)
+{
+    const TRegistryKey* found = data.FindKey(key);
+    EXPECT_NE(found, nullptr) << key;
+    static const TRegistryValue missing;
+    const TRegistryValue* value = found ? found->FindValue(name) : nullptr;
+    EXPECT_NE(value, nullptr) << name;
+    return value ? *value : missing;
+}
+
+}  // namespace
+
+TEST(RegistryFormat, WritesTheTextFormOfRegistryExports)
+{
+    TRegistryData data;
+    TRegistryKey& options = data.CreateKey("Software\\Orvanta\\ExportKredora\\Options");
+    options.SetValue({"DatabaseHostName", REG_SZ, "localhost", {}});
+    options.SetValue({"DatabaseFolder", REG_SZ, "C:\\Medikon2\\Data", {}});
+    options.SetValue({"Quoted", REG_SZ, "say \"hi\"", {}});
+    options.SetValue({"", REG_SZ, "default", {}});
+    options.SetValue({"Count", REG_DWORD, {}, {0x2a, 0, 0, 0x80}});
+    options.SetValue({"Path", REG_EXPAND_SZ, {}, EncodeUtf16Le("%A%")});
+    options.SetValue({"Blob", REG_BINARY, {}, {0x00, 0xff, 0x10}});
+
+    EXPECT_EQ(FormatRegistryText(data, LocalMachine),
+              "Windows Registry Editor Version 5.00\n"
+              "\n"
+              "[HKEY_LOCAL_MACHINE\\Software\\Orvanta\\ExportKredora\\Options]\n"
+              "\"DatabaseHostName\"=\"localhost\"\n"
+              "\"DatabaseFolder\"=\"C:\\\\Medikon2\\\\Data\"\n"
+              "\"Quoted\"=\"say \\\"hi\\\"\"\n"
+              "@=\"default\"\n"
+              "\"Count\"=dword:8000002a\n"
+              "\"Path\"=hex(2):25,00,41,00,25,00,00,00\n"
+              "\"Blob\"=hex:00,ff,10\n");
+}
+
+TEST(RegistryFormat, EveryValueTypeSurvivesARoundTrip)
+{
+    TRegistryData data;
+    TRegistryKey& key = data.CreateKey("Software\\Тест");
+    key.SetValue({"Text", REG_SZ, "Аптека \\ \"Здраве\" ; [x] = y", {}});
+    key.SetValue({"Empty", REG_SZ, "", {}});
+    key.SetValue({"Lines", REG_SZ, "first\r\nsecond\n", {}});
+    key.SetValue({"Name \"with\" \\ quotes", REG_SZ, "v", {}});
+    key.SetValue({"", REG_SZ, "default value", {}});
+    key.SetValue({"Dword", REG_DWORD, {}, {0xff, 0xff, 0xff, 0xff}});
+    key.SetValue({"Expand", REG_EXPAND_SZ, {}, EncodeUtf16Le("%SystemRoot%\\Аптека")});
+    key.SetValue({"NoBytes", REG_BINARY, {}, {}});
+    std::vector<uint8_t> longBytes;
+    for (int i = 0; i < 300; ++i)
+        longBytes.push_back(static_cast<uint8_t>(i * 7));
+    key.SetValue({"Long", REG_BINARY, {}, longBytes});
+    key.SetValue({"Multi", 7, {}, {'a', 0, 0, 0, 0, 0}});
+    key.SetValue({"Qword", 0xb, {}, {1, 2, 3, 4, 5, 6, 7, 8}});
+    data.CreateKey("");
+    data.CreateKey("Software\\Empty");
+
+    const std::string text = FormatRegistryText(data, LocalMachine);
+    const TRegistryData back = ParseOrFail(text);
+    EXPECT_EQ(FormatRegistryText(back, LocalMachine), text);
+    ASSERT_EQ(back.Keys().size(), 3u);
+    const std::vector<TRegistryValue>& values = back.Keys()[0].Values;
+    ASSERT_EQ(values.size(), key.Values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(values[i].Name, key.Values[i].Name);
+        EXPECT_EQ(values[i].Type, key.Values[i].Type) << values[i].Name;
+        EXPECT_EQ(values[i].Text, key.Values[i].Text) << values[i].Name;
+        EXPECT_EQ(values[i].Bytes, key.Values[i].Bytes) << values[i].Name;
+    }
+    // Long hex lists are wrapped the way regedit wraps them.
+    for (size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = text.find('\n', start);
+        EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
+    }
+    EXPECT_NE(text.find(",\\\n  "), std::string::npos);
+    EXPECT_EQ(DecodeUtf16Le(ValueOf(back, "Software\\Тест", "Expand").Bytes), "%SystemRoot%\\Аптека");
+}
+
+TEST(RegistryFormat, ReadsFilesWrittenByRegeditOrByHand)
+{
+    const TRegistryData data = ParseOrFail(
+        "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
+        "\r\n"
+        "; written by hand\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Medikon2\\Options]  \r\n"
+        "\"DatabaseHostName\"=\"server\"\r\n"
+        "   \"DatabaseFolder\" = \"D:\\Data\"\r\n"
+        "\r\n"
+        "[hkey_local_machine\\Software\\Orvanta\\Medikon2\\Options]\r\n"
+        "\"Count\"=dword:1F\r\n"
+        "@=\"def\"\r\n"
+        "\"Long\"=hex(2):25,00,41,00,\\\r\n"
+        "  25,00,00,00\r\n"
+        "\"Bin\"=hex: 01 , 02 ,\\\n"
+        "\t03\n"
+        "\"databasehostname\"=\"later wins\"\n");
+    ASSERT_EQ(data.Keys().size(), 1u);
+    EXPECT_EQ(data.Keys()[0].Path, "SOFTWARE\\Orvanta\\Medikon2\\Options");
+    const std::string key = "software\\orvanta\\medikon2\\options";
+    EXPECT_EQ(ValueOf(data, key, "DATABASEHOSTNAME").Text, "later wins");
+    EXPECT_EQ(ValueOf(data, key, "DatabaseHostName").Name, "DatabaseHostName");
+    EXPECT_EQ(ValueOf(data, key, "DatabaseFolder").Text, "D:\\Data");  // a lone backslash is kept
+    EXPECT_EQ(ValueOf(data, key, "Count").Bytes, (std::vector<uint8_t>{0x1f, 0, 0, 0}));
+    EXPECT_EQ(ValueOf(data, key, "").Text, "def");
+    EXPECT_EQ(DecodeUtf16Le(ValueOf(data, key, "Long").Bytes), "%A%");
+    EXPECT_EQ(ValueOf(data, key, "Bin").Bytes, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(data.KeyExists("Software"));
+    EXPECT_TRUE(data.KeyExists("software\\ORVANTA"));
+    EXPECT_FALSE(data.KeyExists("Software\\Orv"));
+}
+
+TEST(RegistryFormat, AnythingMalformedMakesTheWholeFileUnreadable)
+{
+    const std::string header = "Windows Registry Editor Version 5.00\n";
+    const std::string key = "[HKEY_LOCAL_MACHINE\\Software]\n";
+    const std::string cases[] = {
+        "",
+        "REGEDIT4\n" + key,
+        "Windows Registry Editor Version 5.0\n",
+        " " + header,
+        header + "\"Orphan\"=\"value before any key\"\n",
+        header + "[HKEY_CURRENT_USER\\Software]\n",
+        header + "[HKEY_LOCAL_MACHINE\\Software\n",
+        header + "[-HKEY_LOCAL_MACHINE\\Software]\n",
+        header + key + "\"Open=\"x\"\n",
+        header + key + "\"Name\"=\"unterminated\n",
+        header + key + "\"Name\"=\"a\" trailing\n",
+        header + key + "\"Name\"\n",
+        header + key + "\"Name\"=-\n",
+        header + key + "\"Name\"=dword:123456789\n",
+        header + key + "\"Name\"=dword:\n",
+        header + key + "\"Name\"=dword:12g4\n",
+        header + key + "\"Name\"=hex:1,2,\n",
+        header + key + "\"Name\"=hex:100\n",
+        header + key + "\"Name\"=hex:zz\n",
+        header + key + "\"Name\"=hex(x):00\n",
+        header + key + "\"Name\"=hex:01,\\\n",
+        header + key + "Name=\"x\"\n",
+        header + key + "garbage\n",
+    };
+    for (const std::string& text : cases)
+        EXPECT_FALSE(ParseRegistryText(text, LocalMachine).has_value()) << text;
+}
+
+TEST(RegistryFormat, KeyTreeAnswersForKeysThatOnlyHoldSubkeys)
+{
+    TRegistryData data;
+    data.CreateKey("Software\\Orvanta\\ExportKredora\\Options");
+    data.CreateKey("Software\\orvanta\\Medikon2");
+    EXPECT_EQ(data.SubKeyNames("SOFTWARE\\ORVANTA"), (std::vector<std::string>{"ExportKredora", "Medikon2"}));
+    EXPECT_EQ(data.SubKeyNames(""), (std::vector<std::string>{"Software"}));
+    EXPECT_TRUE(data.DeleteKey("software\\ORVANTA\\exportkredora"));
+    EXPECT_FALSE(data.KeyExists("Software\\Orvanta\\ExportKredora\\Options"));
+    EXPECT_TRUE(data.KeyExists("Software\\Orvanta\\Medikon2"));
+    EXPECT_FALSE(data.DeleteKey("Software\\Missing"));
+}
