@@ -1,0 +1,136 @@
+#include "DataModule.h"
+
+#include "AppMisc.h"
+#include "platform/Exception.h"
+#include "platform/RegIniFile.h"
+#include "settings/DatabaseCredentials.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+TDM* g_dataModule = nullptr;
+
+const char* const kMedikonKey = "Software\\Orvanta\\Medikon2";
+const char* const kToolOptionsKey = "Software\\Orvanta\\ExportKredora\\Options";
+const int kConnectTimeoutSeconds = 10;
+
+bool IsThisComputer(const std::string& host)
+{
+    std::string lower = host;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return host.empty() || lower == "localhost" || host == "127.0.0.1";
+}
+
+} // namespace
+
+const char* const TDM::DatabaseFileName = "Medikon2.gdb";
+
+TDM::TDM() : m_transaction(m_database) {}
+
+TDM::~TDM()
+{
+    try {
+        CloseDatabase();
+    } catch (...) {
+        // the program is ending; nothing left to tell the user
+    }
+}
+
+std::string TDM::DatabaseNameFor(const std::string& host, const std::string& folder)
+{
+    const std::string path = AddPathDelimiter(folder) + DatabaseFileName;
+    const std::string trimmedHost = TrimText(host);
+    if (IsThisComputer(trimmedHost))
+        return "127.0.0.1:" + path;
+    return trimmedHost + ":" + path;
+}
+
+bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
+{
+    try {
+        if (m_transaction.InTransaction()) {
+            try {
+                m_transaction.Rollback();
+            } catch (...) {
+                m_transaction.Reset();
+            }
+        }
+        m_database.Close();
+        const TDatabaseCredentials credentials = ReadDatabaseCredentials();
+        m_database.SetDatabaseName(DatabaseNameFor(host, folder));
+        m_database.SetCredentials(credentials.UserName, credentials.Password);
+        m_database.SetCharacterSet("WIN1251");
+        m_database.SetConnectTimeout(kConnectTimeoutSeconds);
+        m_database.Open();
+        m_transaction.StartTransaction();
+        return true;
+    } catch (...) {
+        m_transaction.Reset();
+        m_database.Close();
+        return false;
+    }
+}
+
+bool TDM::ConnectFromKey(const std::string& keyPath, const std::string& subSection, bool readOnly)
+{
+    const TRegIniFile registry(TRootKey::HKEY_LOCAL_MACHINE, keyPath, false,
+                               readOnly ? TRegAccess::ReadOnly : TRegAccess::ReadWrite);
+    if (!registry.HasCurrentKey())
+        return false;
+    const std::string host = registry.ReadString(subSection, "DatabaseHostName", "");
+    const std::string folder = registry.ReadString(subSection, "DatabaseFolder", "");
+    if (!ConnectDatabase(host, folder))
+        return false;
+    SetConnectedLocation(host, folder);
+    return true;
+}
+
+bool TDM::ConnectFromRegistry()
+{
+    if (ConnectFromKey(kMedikonKey, "Options", true))
+        return true;
+    return ConnectFromKey(kToolOptionsKey, "", false);
+}
+
+void TDM::CloseDatabase()
+{
+    if (m_transaction.InTransaction()) {
+        m_transaction.CommitRetaining();
+        // The retained context holds nothing uncommitted; end it so that the detach is clean.
+        try {
+            m_transaction.Rollback();
+        } catch (...) {
+            m_transaction.Reset();
+        }
+    }
+    m_database.Close();
+}
+
+bool TDM::Connected() const
+{
+    return m_database.Connected();
+}
+
+void TDM::SetConnectedLocation(const std::string& host, const std::string& folder)
+{
+    m_connectedHost = host;
+    m_connectedFolder = folder;
+}
+
+TDM& DM()
+{
+    KREDORA_ASSERT(g_dataModule != nullptr, "Assertion failure");
+    return *g_dataModule;
+}
+
+void SetDM(TDM* dataModule)
+{
+    g_dataModule = dataModule;
+}
+
+bool HasDM()
+{
+    return g_dataModule != nullptr;
+}

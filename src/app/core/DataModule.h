@@ -1,0 +1,52 @@
+#pragma once
+
+#include "fb/FbDatabase.h"
+#include "fb/FbTransaction.h"
+#include "settings/ConnectionState.h"
+
+#include <string>
+
+// The one connection of the program to the pharmacy database and its one transaction.
+// The window program and the command-line exporter both connect through it.
+class TDM : public IConnectionState {
+public:
+    TDM();
+    ~TDM() override;  // CloseDatabase
+    TDM(const TDM&) = delete;
+    TDM& operator=(const TDM&) = delete;
+
+    // Drops any connection, then connects to Medikon2.gdb in `folder` on `host`.
+    // Answers false on any failure, without a message.
+    bool ConnectDatabase(const std::string& host, const std::string& folder);
+    // The start-up connection: the pharmacy system's own key first, then the tool's key.
+    bool ConnectFromRegistry();
+    // Commits retaining when a transaction runs, then disconnects.
+    void CloseDatabase();
+
+    bool Connected() const override;
+    std::string ConnectedHost() const override { return m_connectedHost; }
+    std::string ConnectedFolder() const override { return m_connectedFolder; }
+    void SetConnectedLocation(const std::string& host, const std::string& folder);
+
+    FbDatabase& Database() { return m_database; }
+    FbTransaction& Transaction() { return m_transaction; }
+
+    // "127.0.0.1:" + path for this computer, else host + ":" + path.
+    static std::string DatabaseNameFor(const std::string& host, const std::string& folder);
+
+    static const char* const DatabaseFileName;  // "Medikon2.gdb"
+
+private:
+    bool ConnectFromKey(const std::string& keyPath, const std::string& subSection, bool readOnly);
+
+    FbDatabase m_database;
+    FbTransaction m_transaction;
+    std::string m_connectedHost;
+    std::string m_connectedFolder;
+};
+
+// The process-wide data module (set by whoever creates it: the window program, the
+// command-line exporter, the tests).
+TDM& DM();
+void SetDM(TDM* dataModule);
+bool HasDM();

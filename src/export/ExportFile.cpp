@@ -1,0 +1,127 @@
+#include "ExportFile.h"
+
+#include "platform/Exception.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const size_t kBufferSize = 64 * 1024;
+
+bool FolderExists(const std::string& fileName)
+{
+    const auto slash = fileName.find_last_of('/');
+    if (slash == std::string::npos)
+        return true;
+    struct stat info {};
+    const std::string folder = slash == 0 ? "/" : fileName.substr(0, slash);
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+TExportFile::~TExportFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int TExportFile::RunTimeErrorCode(int systemError, const std::string& fileName)
+{
+    switch (systemError) {
+    case ENOENT: return fileName.empty() || !FolderExists(fileName) ? 3 : 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EISDIR: return systemError == EISDIR ? 5 : 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY: return 5;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return 101;
+    default: return systemError;
+    }
+}
+
+std::string TExportFile::RunTimeErrorText(int code)
+{
+    switch (code) {
+    case 2: return "File not found";
+    case 3: return "Invalid filename";
+    case 4: return "Too many open files";
+    case 5: return "File access denied";
+    case 101: return "Disk full";
+    default: return "I/O error " + std::to_string(code);
+    }
+}
+
+void TExportFile::RaiseFromErrno(int systemError) const
+{
+    const int code = RunTimeErrorCode(systemError, m_fileName);
+    throw EInOutError(RunTimeErrorText(code), code);
+}
+
+void TExportFile::Rewrite(const std::string& fileName)
+{
+    if (m_fd >= 0)
+        Close();
+    m_fileName = fileName;
+    m_buffer.clear();
+    if (fileName.empty())
+        RaiseFromErrno(ENOENT);
+    m_fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_fd < 0)
+        RaiseFromErrno(errno);
+    m_buffer.reserve(kBufferSize + 1024);
+}
+
+void TExportFile::WriteLine(const std::string& line)
+{
+    m_buffer += line;
+    m_buffer += "\r\n";
+    if (m_buffer.size() >= kBufferSize)
+        Flush();
+}
+
+void TExportFile::Flush()
+{
+    size_t written = 0;
+    while (written < m_buffer.size()) {
+        const ssize_t n = ::write(m_fd, m_buffer.data() + written, m_buffer.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            m_buffer.clear();
+            RaiseFromErrno(error);
+        }
+        written += static_cast<size_t>(n);
+    }
+    m_buffer.clear();
+}
+
+void TExportFile::Close()
+{
+    if (m_fd < 0)
+        return;
+    int error = 0;
+    try {
+        Flush();
+    } catch (const EInOutError&) {
+        ::close(m_fd);
+        m_fd = -1;
+        throw;
+    }
+    if (::close(m_fd) != 0)
+        error = errno;
+    m_fd = -1;
+    if (error != 0)
+        RaiseFromErrno(error);
+}

@@ -1,0 +1,236 @@
+#include "ExportProcessor.h"
+
+#include "Delivery.h"
+#include "HealthFundInvoice.h"
+#include "Izpiswane.h"
+#include "SQLCommands.h"
+#include "Sale.h"
+#include "app/core/AppMisc.h"
+#include "settings/AppSettings.h"
+#include "settings/Settings.h"
+
+namespace {
+
+// Runs `cleanup` when the scope ends, however it ends.
+template <class F>
+class ScopeExit {
+public:
+    explicit ScopeExit(F f) : m_f(std::move(f)) {}
+    ~ScopeExit() noexcept(false)
+    {
+        if (std::uncaught_exceptions() > m_uncaught) {
+            try {
+                m_f();
+            } catch (...) {
+                // the error already on its way wins
+            }
+        } else {
+            m_f();
+        }
+    }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    F m_f;
+    int m_uncaught = std::uncaught_exceptions();
+};
+
+const char* const kCrLf = "\r\n";
+
+// The flag that restricts a sales query, or NULL for no restriction.
+Variant FlagOrNull(bool restrict, const char* flag)
+{
+    return restrict ? Variant(flag) : Variant::Null();
+}
+
+std::string SalesFilter(int32_t saleTypeId)
+{
+    if (saleTypeId == 0)
+        return " ";
+    return " WHERE SP.N_SALE_TYPE_ID = " + std::to_string(saleTypeId);
+}
+
+std::string WriteOffsFilter(int32_t saleTypeId)
+{
+    if (saleTypeId == 0)
+        return std::string();
+    const char* types = saleTypeId == 2 ? "7,8,11" : "3,4,10";
+    return std::string(" WHERE SP.INV_COR_DOCUMENT_TYPE_ID IN (") + types + ")" + kCrLf;
+}
+
+} // namespace
+
+TExportOperations::TExportOperations(std::initializer_list<int> codes)
+{
+    for (const int code : codes)
+        Include(code);
+}
+
+void TExportOperations::Include(int code)
+{
+    if (code >= 0 && code <= 7)
+        m_bits = static_cast<uint8_t>(m_bits | (1u << code));
+}
+
+std::string BuildPaymentTypeFilter(TPaymentTypes paymentTypes)
+{
+    std::string list;
+    for (int code = 1; code <= 6; ++code)
+        if ((paymentTypes >> code) & 1)
+            list += std::to_string(code) + ",";
+    if (list.empty())
+        return std::string();
+    list.pop_back();
+    return " WHERE SP.SALE_PAYMENT_TYPE_ID IN (" + list + ") ";
+}
+
+TExportProcessor::TExportProcessor(IExportWaitWindow* waitForm, const std::string& deliveriesFileName,
+                                   const std::string& salesFileName, IExportProgress* progress)
+    : m_waitForm(waitForm),
+      m_progress(progress),
+      m_restingMessage(waitForm ? waitForm->MessageText() : std::string()),
+      m_deliveriesFileName(deliveriesFileName),
+      m_salesFileName(salesFileName)
+{
+}
+
+void TExportProcessor::Execute(TExportOperations operations, TExportResult& result)
+{
+    const bool deliveriesExported = ExportDeliveriesFile(operations);
+    const bool salesExported = ExportSalesFile(operations);
+    result.DeliveriesExported = deliveriesExported;
+    result.SalesExported = salesExported;
+}
+
+bool TExportProcessor::ExportDeliveriesFile(TExportOperations operations)
+{
+    if (m_deliveriesFileName.empty() || !operations.Contains(1))
+        return false;
+    m_deliveriesFile.Rewrite(m_deliveriesFileName);
+    {
+        ScopeExit closeFile([this] { m_deliveriesFile.Close(); });
+        ExportDeliveries();
+        ExportDeliveryCorrections();
+    }
+    return true;
+}
+
+bool TExportProcessor::ExportSalesFile(TExportOperations operations)
+{
+    if (m_salesFileName.empty() || !operations.Contains(2))
+        return false;
+    m_salesFile.Rewrite(m_salesFileName);
+    {
+        ScopeExit closeFile([this] { m_salesFile.Close(); });
+        ExportSales();
+        ExportWriteOffs();
+        ExportSalesReports(kAllPaymentTypes);
+        ExportHealthFundInvoices();
+    }
+    return true;
+}
+
+void TExportProcessor::SetWaitMessage(const std::string& text)
+{
+    if (!m_waitForm || !m_waitForm->IsShowing())
+        return;
+    m_waitForm->SetMessageText(text.empty() ? m_restingMessage : text);
+    m_waitForm->RepaintNow();
+}
+
+void TExportProcessor::OpenQueryWithTexts(FbQuery& query, const TExportStepTexts& texts)
+{
+    SetWaitMessage(texts.Fetching);
+    ScopeExit reset([this] { SetWaitMessage(std::string()); });
+    query.Open();
+}
+
+void TExportProcessor::RunStep(FbQuery& query, const TExportStepTexts& texts, TExportFile& file,
+                               const LineFunction& lineOf)
+{
+    OpenQueryWithTexts(query, texts);
+    if (query.IsEmpty())
+        return;
+    int recordCount = 0;
+    {
+        SetWaitMessage(texts.Counting);
+        ScopeExit reset([this] { SetWaitMessage(std::string()); });
+        recordCount = GetRecordCount(query);
+    }
+    int recordNumber = 0;
+    while (!query.Eof()) {
+        ++recordNumber;
+        file.WriteLine(lineOf(query));
+        query.Next();
+        if (m_progress) {
+            m_progress->ShowExportProgress(texts.Processing, recordNumber, recordCount);
+            m_progress->ProcessMessages();
+        }
+    }
+}
+
+template <class TRecord>
+void TExportProcessor::RunRecordStep(FbQuery& query, const TExportStepTexts& texts, TExportFile& file)
+{
+    RunStep(query, texts, file, [](const FbQuery& row) {
+        TRecord record;
+        record.ReadFromQuery(row);
+        return record.GetExportLine();
+    });
+}
+
+void TExportProcessor::ExportDeliveries()
+{
+    const auto query = CreateQuery(kDeliveriesSQL);
+    SetQueryParams(*query, {"START_DATE", "END_DATE", "DELIVERY_TYPE_ID"},
+                   {Variant(StartDate), Variant(EndDate), Variant(DeliveryTypeId)});
+    RunRecordStep<TDelivery>(*query, ExportStrings::Deliveries, m_deliveriesFile);
+}
+
+void TExportProcessor::ExportDeliveryCorrections()
+{
+    const auto query = CreateQuery(kDeliveryCorrectionsSQL);
+    // The corrections procedure knows the health fund as type 6.
+    const int32_t deliveryType = DeliveryTypeId == 2 ? 6 : DeliveryTypeId;
+    SetQueryParams(*query, {"START_DATE", "END_DATE", "DELIVERY_TYPE_ID"},
+                   {Variant(StartDate), Variant(EndDate), Variant(deliveryType)});
+    RunRecordStep<TDeliveryCorrectionInvoice>(*query, ExportStrings::DeliveryCorrections, m_deliveriesFile);
+}
+
+void TExportProcessor::ExportSales()
+{
+    const TSettings& settings = AppSettings();
+    const auto query = CreateQueryFmt(kSalesSQLTemplate, {SalesFilter(SaleTypeId)});
+    SetQueryParams(*query, {"START_DATE", "END_DATE", "SALE_HAS_INVOICE", "IS_TICKET_PRINTED", "REMOVE_POSTPONED_SALES"},
+                   {Variant(StartDate), Variant(EndDate), FlagOrNull(settings.ExportSalesWhenHasInvoice, "T"),
+                    FlagOrNull(settings.ExportSalesWhenTicketIsPrinted, "T"), Variant("F")});
+    RunRecordStep<TSale>(*query, ExportStrings::Sales, m_salesFile);
+}
+
+void TExportProcessor::ExportWriteOffs()
+{
+    const auto query = CreateQueryFmt(kWriteOffsSQLTemplate, {WriteOffsFilter(SaleTypeId)});
+    SetQueryParams(*query, {"START_DATE", "END_DATE"}, {Variant(StartDate), Variant(EndDate)});
+    RunRecordStep<TIzpiswane>(*query, ExportStrings::WriteOffs, m_salesFile);
+}
+
+void TExportProcessor::ExportSalesReports(TPaymentTypes paymentTypes)
+{
+    const TSettings& settings = AppSettings();
+    const auto query = CreateQueryFmt(kSalesReportsSQLTemplate, {BuildPaymentTypeFilter(paymentTypes)});
+    SetQueryParams(*query,
+                   {"START_DATE", "END_DATE", "SALE_TYPE_ID", "REMOVE_POSTPONED_SALES", "SALE_HAS_INVOICE",
+                    "IS_TICKET_PRINTED"},
+                   {Variant(StartDate), Variant(EndDate), Variant(SaleTypeId), Variant("F"),
+                    FlagOrNull(settings.ExportSalesWhenHasInvoice, "F"),
+                    FlagOrNull(settings.ExportSalesWhenTicketIsPrinted, "F")});
+    RunRecordStep<TSalesReport>(*query, ExportStrings::SalesReports, m_salesFile);
+}
+
+void TExportProcessor::ExportHealthFundInvoices()
+{
+    const auto query = CreateQuery(kHealthFundInvoicesSQL);
+    SetQueryParams(*query, {"START_DATE", "END_DATE"}, {Variant(StartDate), Variant(EndDate)});
+    RunStep(*query, ExportStrings::HealthFundInvoices, m_salesFile, GetHealthFundInvoiceLine);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "ExportFile.h"
+#include "ExportInterfaces.h"
+#include "ExportStrings.h"
+#include "platform/DateTime.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class FbQuery;
+
+// Operation codes 0..7 in one byte; code 1 selects the deliveries side, code 2 the sales side.
+class TExportOperations {
+public:
+    TExportOperations() = default;
+    explicit TExportOperations(uint8_t bits) : m_bits(bits) {}
+    TExportOperations(std::initializer_list<int> codes);
+    bool Contains(int code) const { return code >= 0 && code <= 7 && (m_bits >> code) & 1; }
+    void Include(int code);
+    bool Empty() const { return m_bits == 0; }
+    uint8_t Bits() const { return m_bits; }
+
+private:
+    uint8_t m_bits = 0;
+};
+
+// Payment method codes 1..6 in one byte (bit n = code n).
+using TPaymentTypes = uint8_t;
+inline constexpr TPaymentTypes kAllPaymentTypes = 0x7E;
+
+struct TExportResult {
+    bool DeliveriesExported = false;
+    bool SalesExported = false;
+};
+
+// " WHERE SP.SALE_PAYMENT_TYPE_ID IN (1,2,...) " for the codes 1..6 in the set; empty for none.
+std::string BuildPaymentTypeFilter(TPaymentTypes paymentTypes);
+
+// One export run: the deliveries file (deliveries, then corrections) and the sales file (sales,
+// write-offs, sales reports, health-fund value invoices).
+class TExportProcessor {
+public:
+    // The wait window and the progress display may be absent (nullptr).
+    TExportProcessor(IExportWaitWindow* waitForm, const std::string& deliveriesFileName,
+                     const std::string& salesFileName, IExportProgress* progress = nullptr);
+
+    void Execute(TExportOperations operations, TExportResult& result);
+    void SetWaitMessage(const std::string& text);
+
+    TDateTime StartDate = 0;
+    TDateTime EndDate = 0;
+    int32_t DeliveryTypeId = 0;
+    int32_t SaleTypeId = 0;
+
+    const std::string& RestingMessage() const { return m_restingMessage; }
+
+    // The steps; each writes to the open file of its side.
+    void ExportDeliveries();
+    void ExportDeliveryCorrections();
+    void ExportSales();
+    void ExportWriteOffs();
+    void ExportSalesReports(TPaymentTypes paymentTypes);
+    void ExportHealthFundInvoices();
+
+private:
+    using LineFunction = std::function<std::string(const FbQuery&)>;
+
+    bool ExportDeliveriesFile(TExportOperations operations);
+    bool ExportSalesFile(TExportOperations operations);
+    void OpenQueryWithTexts(FbQuery& query, const TExportStepTexts& texts);
+    void RunStep(FbQuery& query, const TExportStepTexts& texts, TExportFile& file, const LineFunction& lineOf);
+    template <class TRecord>
+    void RunRecordStep(FbQuery& query, const TExportStepTexts& texts, TExportFile& file);
+
+    IExportWaitWindow* m_waitForm;
+    IExportProgress* m_progress;
+    std::string m_restingMessage;
+    std::string m_deliveriesFileName;
+    std::string m_salesFileName;
+    TExportFile m_deliveriesFile;
+    TExportFile m_salesFile;
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+
+class FbQuery;
+
+// The line of a health-fund value invoice (document type 15), built straight from the row.
+std::string GetHealthFundInvoiceLine(const FbQuery& query);
