@@ -154,4 +154,19 @@ TEST_F(FbBindingTest, AValueThatCannotBeConvertedIsAnErrorNotAWrongRow)
     EXPECT_FALSE(query->Active());
 }
 
+TEST_F(FbBindingTest, TextParametersAreInTheConnectionCharacterSetWhateverTheColumnsSet)
+{
+    Exec("CREATE TABLE OTHER_SETS (U VARCHAR(10) CHARACTER SET UTF8, N VARCHAR(10) CHARACTER SET NONE)");
+    const std::string word = "\xC0\xEF\xF2\xE5\xEA\xE0";
+    auto insert = Query("INSERT INTO OTHER_SETS VALUES (:U, :N)");
+    insert->ParamByName("U").SetDataType(FbParamType::String);
+    insert->ParamByName("U").SetValue(Variant(word));
+    insert->ParamByName("N").SetValue(Variant(word));
+    insert->ExecSQL();
+    auto row = Open("SELECT U, N, OCTET_LENGTH(U) AS UTF8_BYTES FROM OTHER_SETS");
+    EXPECT_EQ(row->FieldByName("U").AsString(), word);
+    EXPECT_EQ(row->FieldByName("N").AsString(), word);
+    EXPECT_EQ(row->FieldByName("UTF8_BYTES").AsInteger(), 12);
+}
+
 } // namespace
