@@ -48,7 +48,7 @@ const std::vector<std::string> kReportColumns = {
 
 const std::vector<std::string> kWriteOffColumns = {
     "DOC_NO", "INV_COR_DOCUMENT_NO", "IZPISWANE_DATE", "INV_COR_DOCUMENT_TYPE_ID", "ARTICLE_ID",
-    "ARTICLE_NAME", "ARTICLE_CYR_NAME", "MEASURE_ATOMIC_FACTOR", "SUM_ICI_QUANTITY_PACK",
+    "ARTICLE_NAME", "ARTICLE_CYR_NAME", "MEASURE_ATOMIC_FACTOR", "SUM_INV_COR_ITEM_QUANTITY", "SUM_ICI_QUANTITY_PACK",
     "SUM_UNIT_BUY_PRICE", "SUM_UNIT_BUY_PRICE_NO_VAT", "SUM_BUY_PRICE", "SUM_BUY_PRICE_NO_VAT",
     "CUSTOMER_ID", "CUSTOMER_NAME", "CUSTOMER_BARCODE", "CUSTOMER_BULSTAT", "CUSTOMER_VAT_ID",
     "INVOICE_COMPANY_NAME", "PATIENT_EGN", "MEASURE_NAME", "MEASURE_SHORT_NAME"};
@@ -236,8 +236,9 @@ TEST(ExportStatementsTest, SalesReportsRunForEverySaleTypeAndFlags)
         SCOPED_TRACE(saleTypeId);
         Rows rows = SalesReports(saleTypeId, hasInvoice, ticketPrinted);
         ASSERT_FALSE(rows.empty());
-        if (saleTypeId != 0)
+        if (saleTypeId != 0) {
             EXPECT_EQ(Values(rows, "N_SALE_TYPE_ID"), std::set<std::string>{std::to_string(saleTypeId)});
+        }
     }
 }
 
