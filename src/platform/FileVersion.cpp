@@ -13,8 +13,8 @@
 // The record itself. The link options of kredora_platform name this symbol as undefined, so
 // every program file linked with the library carries it even when nothing calls into this file.
 extern "C" [[gnu::used]] const volatile char kredora_version_record[] =
-    "KREDORA-VERSION-RECORD:" KREDORA_TEXT(KREDORA_VERSION_MAJOR) "." KREDORA_TEXT(KREDORA_VERSION_MINOR) "." KREDORA_TEXT(
-        KREDORA_VERSION_RELEASE) "." KREDORA_TEXT(KREDORA_VERSION_BUILD) ";";
+    "KREDORA-VERSION-RECORD:" KREDORA_TEXT(KREDORA_VERSION_MAJOR) "." KREDORA_TEXT(KREDORA_VERSION_MINOR) "."
+    KREDORA_TEXT(KREDORA_VERSION_RELEASE) "." KREDORA_TEXT(KREDORA_VERSION_BUILD) ";";
 
 namespace {
 

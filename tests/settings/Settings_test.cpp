@@ -180,7 +180,8 @@ TEST(Settings, BooleanTextsReadAsTheirIntegerOrTheDefault)
         bool includeVAT;          // default true
         bool exportReimbursment;  // default false
     } cases[] = {
-        {"yes", true, false}, {"2", true, true}, {"0", false, false}, {"1", true, true}, {"-1", true, true}, {"", true, false},
+        {"yes", true, false}, {"2", true, true},  {"0", false, false},
+        {"1", true, true},    {"-1", true, true}, {"", true, false},
     };
     for (const auto& c : cases) {
         registry.WriteRoot(LocalMachine, OptionsWith(std::string("\"IncludeVAT\"=\"") + c.stored +
