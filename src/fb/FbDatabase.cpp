@@ -1,6 +1,7 @@
 #include "FbDatabase.h"
 
 #include "FbStatus.h"
+#include "FbTransaction.h"
 
 #include <ibase.h>
 
@@ -42,6 +43,18 @@ FbDatabase::FbDatabase() = default;
 FbDatabase::~FbDatabase()
 {
     Close();
+    for (FbTransaction* transaction : m_transactions)
+        transaction->ForgetDatabase();
+}
+
+void FbDatabase::AddTransaction(FbTransaction* transaction)
+{
+    m_transactions.push_back(transaction);
+}
+
+void FbDatabase::RemoveTransaction(FbTransaction* transaction)
+{
+    std::erase(m_transactions, transaction);
 }
 
 void FbDatabase::SetDatabaseName(const std::string& name)
@@ -103,6 +116,8 @@ void FbDatabase::Close()
 {
     if (m_handle == 0)
         return;
+    for (FbTransaction* transaction : m_transactions)
+        transaction->EndBeforeDisconnect();
     ISC_STATUS_ARRAY status{};
     isc_db_handle handle = m_handle;
     m_handle = 0;

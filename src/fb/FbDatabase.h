@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+class FbTransaction;
 
 // One attachment to a Firebird database through the client library's C interface.
 // Attaches with user_name, password and lc_ctype (WIN1251 by default), SQL dialect 3.
@@ -21,13 +24,20 @@ public:
     void SetConnectTimeout(int seconds);
 
     void Open();   // throws EDatabaseError with the server's text
-    void Close();  // never throws; detaches (or drops a broken attachment)
+    // Never throws. Ends the transactions still active on the attachment (commit, or rollback
+    // when the commit fails), then detaches (or drops a broken attachment).
+    void Close();
     bool Connected() const;
 
     // The isc_db_handle of the attachment (for FbTransaction and FbQuery).
     uint32_t* Handle();
 
+    // Transactions over this attachment sign in and out here, so that Close can end them.
+    void AddTransaction(FbTransaction* transaction);
+    void RemoveTransaction(FbTransaction* transaction);
+
 private:
+    std::vector<FbTransaction*> m_transactions;
     std::string m_name;
     std::string m_user;
     std::string m_password;

@@ -12,15 +12,38 @@ const char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, is
 
 } // namespace
 
-FbTransaction::FbTransaction(FbDatabase& database) : m_database(database) {}
+FbTransaction::FbTransaction(FbDatabase& database) : m_database(database)
+{
+    m_database.AddTransaction(this);
+}
 
 FbTransaction::~FbTransaction()
 {
+    if (m_databaseAlive)
+        m_database.RemoveTransaction(this);
     if (m_handle == 0)
         return;
     ISC_STATUS_ARRAY status{};
     isc_rollback_transaction(status, &m_handle);
     m_handle = 0;
+}
+
+void FbTransaction::EndBeforeDisconnect()
+{
+    if (m_handle == 0)
+        return;
+    ISC_STATUS_ARRAY status{};
+    isc_commit_transaction(status, &m_handle);
+    if (StatusFailed(status)) {
+        ISC_STATUS_ARRAY ignored{};
+        isc_rollback_transaction(ignored, &m_handle);
+    }
+    m_handle = 0;
+}
+
+void FbTransaction::ForgetDatabase()
+{
+    m_databaseAlive = false;
 }
 
 void FbTransaction::StartTransaction()

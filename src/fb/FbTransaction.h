@@ -23,7 +23,13 @@ public:
     FbDatabase& Database() const;
     uint32_t* Handle();
 
+    // For FbDatabase: ends the transaction before the attachment goes (commit, else rollback,
+    // never throws), and learns that the database object itself is gone.
+    void EndBeforeDisconnect();
+    void ForgetDatabase();
+
 private:
     FbDatabase& m_database;
+    bool m_databaseAlive = true;
     uint32_t m_handle = 0;
 };

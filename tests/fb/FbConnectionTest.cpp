@@ -100,6 +100,44 @@ TEST_F(FbConnectionTest, TransactionIsReadCommittedAndCommitRetainingKeepsItActi
     EXPECT_TRUE(otherTransaction.InTransaction());
 }
 
+TEST_F(FbConnectionTest, ClosingWithAnActiveTransactionCommitsItAndReallyDetaches)
+{
+    Exec("CREATE TABLE CLOSED_WITH (ID INTEGER)");
+    auto insert = Query("INSERT INTO CLOSED_WITH VALUES (7)");
+    insert->ExecSQL();
+    Transaction->CommitRetaining();
+    insert->ExecSQL();  // not committed yet
+    const int64_t attachment = Open("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")->Fields(0).AsInt64();
+    ASSERT_TRUE(Transaction->InTransaction());
+
+    Database->Close();
+    EXPECT_FALSE(Database->Connected());
+    EXPECT_FALSE(Transaction->InTransaction());
+
+    FbDatabase other;
+    Scratch->Configure(other);
+    other.Open();
+    FbTransaction otherTransaction(other);
+    FbQuery check(other, otherTransaction);
+    check.SetSQL("SELECT (SELECT COUNT(*) FROM CLOSED_WITH) AS ROWS_SEEN, "
+                 "(SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID) AS STILL_THERE "
+                 "FROM RDB$DATABASE");
+    check.ParamByName("ID").SetValue(Variant(static_cast<int32_t>(attachment)));
+    check.Open();
+    EXPECT_EQ(check.FieldByName("ROWS_SEEN").AsInteger(), 2);
+    EXPECT_EQ(check.FieldByName("STILL_THERE").AsInteger(), 0);
+
+    // A transaction that outlives its database object is harmless.
+    auto shortLived = std::make_unique<FbDatabase>();
+    Scratch->Configure(*shortLived);
+    shortLived->Open();
+    auto orphan = std::make_unique<FbTransaction>(*shortLived);
+    orphan->StartTransaction();
+    shortLived.reset();
+    EXPECT_FALSE(orphan->InTransaction());
+    orphan.reset();
+}
+
 TEST_F(FbConnectionTest, ALostAttachmentThrowsInsteadOfCrashing)
 {
     auto id = Open("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
