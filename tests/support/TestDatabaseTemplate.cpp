@@ -2,10 +2,15 @@
 
 #include "TestDatabaseIsql.h"
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <stdexcept>
 #include <system_error>
-#include <vector>
 
 namespace testdb {
 
@@ -13,26 +18,38 @@ namespace {
 
 const char* const kScriptsWithoutData[] = {"schema.sql", "procedures.sql", "version.sql"};
 
-// The folders of the templates, removed at the end of the process.
-class TemplateFolders
-{
-public:
-    ~TemplateFolders()
-    {
-        for (const auto& folder : folders_) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        }
-    }
-    void Add(const std::string& folder) { folders_.push_back(folder); }
-
-private:
-    std::vector<std::string> folders_;
-};
-
 std::string ScriptPath(const char* name)
 {
     return std::string(KREDORA_DB_DIR) + "/" + name;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("Cannot read " + path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// FNV-1a over the scripts that make a database of this kind: a changed script gives a new name.
+std::string ScriptsFingerprint(bool withDemoData)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    auto add = [&hash](const std::string& text) {
+        for (unsigned char c : text) {
+            hash ^= c;
+            hash *= 1099511628211ull;
+        }
+    };
+    for (const char* script : kScriptsWithoutData)
+        add(ReadFile(ScriptPath(script)));
+    if (withDemoData)
+        add(ReadFile(ScriptPath("demo-data.sql")));
+    std::ostringstream text;
+    text << std::hex << hash;
+    return text.str();
 }
 
 void CreateEmptyDatabase(const std::string& path)
@@ -42,6 +59,34 @@ void CreateEmptyDatabase(const std::string& path)
                                   "' PAGE_SIZE 16384 DEFAULT CHARACTER SET WIN1251;\n");
     RunIsqlScript(scriptPath, "");
     std::filesystem::remove(scriptPath);
+}
+
+// Ready-made databases live in a folder of the temporary directory shared by all test
+// processes of this user (ctest runs every test case in a process of its own). A missing
+// one is built in a folder of its own and renamed into place, so that a reader never sees
+// a half-built file; two processes that build the same one at once give the same content.
+std::string BuildCachedTemplate(bool withDemoData)
+{
+    const std::filesystem::path cacheFolder =
+        std::filesystem::temp_directory_path() / ("kredora-db-cache-" + std::to_string(getuid()));
+    const std::filesystem::path cached =
+        cacheFolder / (ScriptsFingerprint(withDemoData) + (withDemoData ? "-demo.gdb" : "-plain.gdb"));
+    if (std::filesystem::exists(cached))
+        return cached.string();
+
+    std::filesystem::create_directories(cacheFolder);
+    const std::string buildFolder = MakeServerWritableFolder("kredora-db-build");
+    try {
+        BuildDatabase(buildFolder + "/Medikon2.gdb", withDemoData);
+        std::filesystem::rename(buildFolder + "/Medikon2.gdb", cached);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove_all(buildFolder, ignored);
+        throw;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(buildFolder, ignored);
+    return cached.string();
 }
 
 }  // namespace
@@ -60,17 +105,12 @@ void BuildDatabase(const std::string& path, bool withDemoData)
 std::string TemplatePath(bool withDemoData)
 {
     static std::mutex mutex;
-    static TemplateFolders folders;
     static std::string paths[2];
 
     std::lock_guard<std::mutex> lock(mutex);
     std::string& path = paths[withDemoData ? 1 : 0];
-    if (path.empty()) {
-        std::string folder = MakeServerWritableFolder("kredora-db-template");
-        folders.Add(folder);
-        BuildDatabase(folder + "/Medikon2.gdb", withDemoData);
-        path = folder + "/Medikon2.gdb";
-    }
+    if (path.empty())
+        path = BuildCachedTemplate(withDemoData);
     return path;
 }
 
