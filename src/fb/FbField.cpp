@@ -96,7 +96,7 @@ int64_t FloatToInt64(double value)
 Cell CurrentCell(const FbQuery& query, int index)
 {
     const FbQuery::Impl& q = query.GetImpl();
-    q.CheckActive();
+    q.CheckField(index);
     return Cell{q.Rows, q.Rows.Columns()[static_cast<size_t>(index)], q.Current, index};
 }
 
@@ -106,13 +106,14 @@ Cell CurrentCell(const FbQuery& query, int index)
 const std::string& FbField::FieldName() const
 {
     const FbQuery::Impl& q = m_query->GetImpl();
+    q.CheckField(m_index);
     return q.Rows.Columns()[static_cast<size_t>(m_index)].Name;
 }
 
 bool FbField::IsNull() const
 {
     const FbQuery::Impl& q = m_query->GetImpl();
-    q.CheckActive();
+    q.CheckField(m_index);
     return !q.HasRow() || q.Rows.IsNull(q.Current, m_index);
 }
 

@@ -14,6 +14,13 @@ void FbQuery::Impl::CheckActive() const
         throw EDatabaseError("Cannot perform this operation on a closed dataset");
 }
 
+void FbQuery::Impl::CheckField(int index) const
+{
+    CheckActive();
+    if (index < 0 || index >= Rows.ColumnCount())
+        throw EDatabaseError("List index out of bounds (" + std::to_string(index) + ")");
+}
+
 FbQuery::FbQuery(FbDatabase& database, FbTransaction& transaction)
     : m_impl(std::make_unique<Impl>(database, transaction))
 {
@@ -48,9 +55,18 @@ void FbQuery::ParseParams()
         q.Parsed = FbParsedSql();
         q.Parsed.Sql = q.Sql;
     }
+    // Parameters that keep their name keep their type and value.
+    std::vector<FbParam> previous = std::move(q.Params);
     q.Params.clear();
-    for (const std::string& name : q.Parsed.Names)
-        q.Params.emplace_back(name);
+    for (const std::string& name : q.Parsed.Names) {
+        FbParam& param = q.Params.emplace_back(name);
+        for (const FbParam& old : previous)
+            if (UpperName(old.Name()) == UpperName(name)) {
+                param.SetDataType(old.DataType());
+                param.SetValue(old.Value());
+                break;
+            }
+    }
 }
 
 int FbQuery::ParamCount() const

@@ -28,6 +28,8 @@ struct FbQuery::Impl {
 
     // Throws when the query is closed.
     void CheckActive() const;
+    // Throws when the query is closed or has no such column (a field kept from an earlier open).
+    void CheckField(int index) const;
     // True when there is a current row to read.
     bool HasRow() const { return Active && Current < Rows.RowCount(); }
 };

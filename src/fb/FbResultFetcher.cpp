@@ -103,7 +103,8 @@ void FbResultFetcher::StoreValue(FbRowCache& rows, int column, const XSQLVAR& va
         rows.SetText(column, data, TrimmedCharLength(data, static_cast<size_t>(var.sqllen)));
         return;
     case FbColumnKind::VarChar: {
-        const auto length = static_cast<size_t>(static_cast<unsigned short>(isc_vax_integer(data, 2)));
+        unsigned short length = 0;
+        std::memcpy(&length, data, sizeof length);
         rows.SetText(column, data + 2, length);
         return;
     }

@@ -52,6 +52,7 @@ void FbRowCache::Clear()
     m_blocks.clear();
     m_blockSizes.clear();
     m_blockUsed = 0;
+    m_usedBytes = 0;
     std::string().swap(m_scratch);
 }
 
@@ -104,6 +105,7 @@ char* FbRowCache::Allocate(size_t size)
     }
     char* start = m_blocks.back().get() + m_blockUsed;
     m_blockUsed += size;
+    m_usedBytes += size;
     return start;
 }
 

@@ -35,7 +35,9 @@ public:
     int ColumnCount() const { return static_cast<int>(m_columns.size()); }
     int RowCount() const { return static_cast<int>(m_rows.size()); }
     void Clear();
+    // Bytes allocated for the rows (blocks and row index), and the bytes the rows fill.
     size_t ArenaBytes() const;
+    size_t UsedBytes() const { return m_usedBytes + m_rows.size() * sizeof(const char*); }
 
     // Building a row: BeginRow, then the values of non-null columns, then EndRow.
     void BeginRow();
@@ -71,4 +73,5 @@ private:
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::vector<size_t> m_blockSizes;
     size_t m_blockUsed = 0;
+    size_t m_usedBytes = 0;
 };

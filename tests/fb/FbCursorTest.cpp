@@ -107,6 +107,11 @@ TEST_F(FbCursorTest, AClosedQueryHasNoRowsAndRefusesToRead)
     EXPECT_THROW(query->First(), EDatabaseError);
     query->Open();  // reopens with the same text
     EXPECT_EQ(query->RecordCount(), 5);
+    query->SetSQL("SELECT COUNT(*) FROM FIVE");
+    query->Open();
+    const FbField stale = FbField(*query, 1);  // a column of the earlier result
+    EXPECT_THROW(stale.AsString(), EDatabaseError);
+    EXPECT_THROW(stale.FieldName(), EDatabaseError);
 }
 
 TEST_F(FbCursorTest, FieldsAreFoundByNameWithoutLetterCaseFirstMatchWinning)

@@ -66,6 +66,19 @@ TEST_F(FbParamsTest, ARepeatedNameIsBoundAtEveryPlace)
     EXPECT_EQ(query->FieldByName("C").AsString(), "x:N");
 }
 
+TEST_F(FbParamsTest, NewTextKeepsTheValuesOfParametersThatKeepTheirName)
+{
+    auto query = Query("SELECT CAST(:A AS INTEGER) FROM RDB$DATABASE");
+    query->ParamByName("A").SetDataType(FbParamType::Integer);
+    query->ParamByName("A").SetValue(Variant(5));
+    query->SetSQL("SELECT CAST(:a AS INTEGER) + CAST(:B AS INTEGER) FROM RDB$DATABASE");
+    EXPECT_EQ(query->ParamByName("A").DataType(), FbParamType::Integer);
+    EXPECT_TRUE(query->ParamByName("B").Value().IsNull());
+    query->ParamByName("B").SetValue(Variant(2));
+    query->Open();
+    EXPECT_EQ(query->Fields(0).AsInteger(), 7);
+}
+
 TEST_F(FbParamsTest, ParamCheckOffSendsTheTextAsWritten)
 {
     auto query = std::make_unique<FbQuery>(*Database, *Transaction);
