@@ -144,6 +144,20 @@ TEST_F(FbBindingTest, NullFlagsAndOptionalArgumentsOfAProcedure)
     EXPECT_EQ(query->Fields(0).AsString(), "null/2");
 }
 
+TEST_F(FbBindingTest, AParameterTestedForNullTakesAnyValue)
+{
+    auto query = Query("SELECT COUNT(*) FROM RDB$DATABASE WHERE :P IS NULL OR :P = 'x'");
+    query->ParamByName("P").SetValue(Variant());
+    query->Open();
+    EXPECT_EQ(query->Fields(0).AsInteger(), 1);
+    query->ParamByName("P").SetValue(Variant("y"));
+    query->Open();
+    EXPECT_EQ(query->Fields(0).AsInteger(), 0);
+    query->ParamByName("P").SetValue(Variant("x"));
+    query->Open();
+    EXPECT_EQ(query->Fields(0).AsInteger(), 1);
+}
+
 TEST_F(FbBindingTest, AValueThatCannotBeConvertedIsAnErrorNotAWrongRow)
 {
     auto query = Query("SELECT CAST(:N AS INTEGER) FROM RDB$DATABASE");
