@@ -10,6 +10,11 @@ bool IsNameChar(char c)
 
 // Index just past a quoted run starting at `start` (the opening quote); a doubled quote
 // stands for itself. An unterminated run ends with the text.
+bool IsNameStart(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
 size_t SkipQuoted(const std::string& sql, size_t start)
 {
     const char quote = sql[start];
@@ -74,7 +79,7 @@ FbParsedSql ParseSqlParams(const std::string& sql)
             next = SkipLineComment(sql, i);
         else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*')
             next = SkipBlockComment(sql, i);
-        else if (c == ':' && i + 1 < sql.size() && IsNameChar(sql[i + 1])) {
+        else if (c == ':' && i + 1 < sql.size() && IsNameStart(sql[i + 1])) {
             size_t end = i + 1;
             while (end < sql.size() && IsNameChar(sql[end]))
                 ++end;

@@ -11,7 +11,8 @@ struct FbParsedSql {
 };
 
 // Finds :NAME outside string literals, double-quoted identifiers, "--" line comments and
-// "/* */" comments. Names are letters, digits, "_" and "$"; they compare without letter case.
+// "/* */" comments. A name starts with a letter or "_" and goes on with letters, digits, "_"
+// and "$"; names compare without letter case.
 FbParsedSql ParseSqlParams(const std::string& sql);
 
 // ASCII upper case, the form in which names are compared.

@@ -27,6 +27,7 @@ TEST(FbSqlParams, NamedParametersBecomePositionalOutsideLiteralsAndComments)
         {"SELECT 'open :X", "SELECT 'open :X", {}, {}},
         {"SELECT a:b FROM T", "SELECT a? FROM T", {"b"}, {0}},
         {"SELECT 'x' FROM T WHERE A = : B", "SELECT 'x' FROM T WHERE A = : B", {}, {}},
+        {"SELECT A[1:2] FROM T WHERE B = :B1", "SELECT A[1:2] FROM T WHERE B = ?", {"B1"}, {0}},
         {"SELECT 1 - -1, 2/3 FROM T WHERE A = :A", "SELECT 1 - -1, 2/3 FROM T WHERE A = ?", {"A"}, {0}},
     };
     for (const ParseCase& c : cases) {
