@@ -48,8 +48,10 @@ run_script() {
     run_isql -ch UTF8 -i "$1" "127.0.0.1:$database"
 }
 
-printf "CREATE DATABASE '127.0.0.1:%s' PAGE_SIZE 16384 DEFAULT CHARACTER SET WIN1251;\n" "$database" |
-    { output="$("$ISQL" -q -b -m 2>&1)" || { echo "$output" >&2; exit 1; }; }
+# The path goes into an SQL string literal: double its quotes.
+quoted_database="${database//\'/\'\'}"
+printf "CREATE DATABASE '127.0.0.1:%s' PAGE_SIZE 16384 DEFAULT CHARACTER SET WIN1251;\n" "$quoted_database" |
+    run_isql
 # A database that is rebuilt at will needs no synchronous writes.
 gfix -write async "127.0.0.1:$database"
 

@@ -107,11 +107,12 @@ std::string TestDatabase::ExecuteWithOutput(const std::string& sqlScript) const
 {
     static std::atomic<int> scriptNumber{0};
     std::string scriptPath = folder_ + "/script-" + std::to_string(++scriptNumber) + ".sql";
-    testdb::WriteTextFile(scriptPath, "SET NAMES UTF8;\nCONNECT '" + ConnectionString() + "';\n" +
-                                          sqlScript + "\nCOMMIT;\n");
+    // The database goes on isql's command line (connection character set UTF8): isql's own
+    // CONNECT statement cannot take every path.
+    testdb::WriteTextFile(scriptPath, sqlScript + "\nCOMMIT;\n");
     std::string output;
     try {
-        output = testdb::RunIsqlScript(scriptPath, "");
+        output = testdb::RunIsqlScript(scriptPath, ConnectionString());
     } catch (...) {
         std::filesystem::remove(scriptPath);
         throw;

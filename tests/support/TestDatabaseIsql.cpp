@@ -133,4 +133,15 @@ void WriteTextFile(const std::string& path, const std::string& text)
         throw std::runtime_error("Cannot write " + path);
 }
 
+std::string SqlStringLiteral(const std::string& text)
+{
+    std::string result = "'";
+    for (char c : text) {
+        result += c;
+        if (c == '\'')
+            result += '\'';
+    }
+    return result + "'";
+}
+
 }  // namespace testdb

@@ -23,5 +23,7 @@ void SetAsyncWrites(const std::string& connectionString);
 // Makes a new folder under the temporary directory, open to the server's OS user.
 std::string MakeServerWritableFolder(const std::string& prefix);
 void WriteTextFile(const std::string& path, const std::string& text);
+// The text as an SQL string literal: in single quotes, inner quotes doubled.
+std::string SqlStringLiteral(const std::string& text);
 
 }  // namespace testdb

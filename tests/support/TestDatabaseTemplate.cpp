@@ -55,8 +55,8 @@ std::string ScriptsFingerprint(bool withDemoData)
 void CreateEmptyDatabase(const std::string& path)
 {
     std::string scriptPath = std::filesystem::path(path).parent_path() / "create.sql";
-    WriteTextFile(scriptPath, "CREATE DATABASE '127.0.0.1:" + path +
-                                  "' PAGE_SIZE 16384 DEFAULT CHARACTER SET WIN1251;\n");
+    WriteTextFile(scriptPath, "CREATE DATABASE " + SqlStringLiteral("127.0.0.1:" + path) +
+                                  " PAGE_SIZE 16384 DEFAULT CHARACTER SET WIN1251;\n");
     RunIsqlScript(scriptPath, "");
     std::filesystem::remove(scriptPath);
 }
