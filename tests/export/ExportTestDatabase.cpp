@@ -19,7 +19,7 @@ void ExportDbTest::SetUpTestSuite()
     s_tempFolder = mkdtemp(pattern);
     std::filesystem::permissions(s_tempFolder, std::filesystem::perms::all);
     SetRegistryFolder(s_tempFolder + "/registry");
-    s_database = TestDatabase::Create(false);
+    s_database = TestDatabase::Create(true);
     s_dataModule = std::make_unique<TDM>();
     SetDM(s_dataModule.get());
     ASSERT_TRUE(s_dataModule->ConnectDatabase("127.0.0.1", s_database->Folder()));

@@ -1,0 +1,280 @@
+#include "ExportTestDatabase.h"
+#include "cli/CliExporter.h"
+#include "export/ExportMessages.h"
+#include "export/ExportProcessor.h"
+#include "platform/Exception.h"
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace {
+
+// The wait window and the progress display as the run sees them, recording what they show.
+class TRecordingWindow : public IExportWaitWindow, public IExportProgress {
+public:
+    bool Showing = true;
+    std::string Message = "Моля, изчакайте експорта на данните!";
+    std::vector<std::string> Events;
+
+    bool IsShowing() const override { return Showing; }
+    std::string MessageText() const override { return Message; }
+    void SetMessageText(const std::string& text) override { Message = text; }
+    void RepaintNow() override { Events.push_back("wait:" + Message); }
+    void ShowExportProgress(const std::string& text, int recordNumber, int recordCount) override
+    {
+        Events.push_back("progress:" + text + ":" + std::to_string(recordNumber) + "/" + std::to_string(recordCount));
+    }
+    void ProcessMessages() override { Events.push_back("pump"); }
+};
+
+class ExportRun : public ExportDbTest {
+protected:
+    void SetUp() override
+    {
+        ExportDbTest::SetUp();
+        m_folder = TempFolder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::create_directories(m_folder);
+    }
+    std::string File(const std::string& name) const { return m_folder + "/" + name; }
+
+    static TExportResult Run(const std::string& deliveries, const std::string& sales, TExportOperations operations,
+                             TDateTime start, TDateTime end, int deliveryType = 0, int saleType = 0,
+                             TRecordingWindow* window = nullptr)
+    {
+        TExportProcessor processor(window, deliveries, sales, window);
+        processor.StartDate = start;
+        processor.EndDate = end;
+        processor.DeliveryTypeId = deliveryType;
+        processor.SaleTypeId = saleType;
+        TExportResult result;
+        processor.Execute(operations, result);
+        return result;
+    }
+    static TExportResult RunOctober(const std::string& deliveries, const std::string& sales,
+                                    TExportOperations operations = {1, 2}, int deliveryType = 0, int saleType = 0)
+    {
+        return Run(deliveries, sales, operations, EncodeDate(2026, 10, 1), EncodeDate(2026, 10, 31), deliveryType,
+                   saleType);
+    }
+    // The demo data has a company name with a separator in it, which stays in the line.
+    static std::vector<std::string> DemoFields(std::string line)
+    {
+        const std::string name = Cp1251("Усмивка | ООД");
+        if (const auto at = line.find(name); at != std::string::npos)
+            line.erase(at, name.size());
+        return Fields(line);
+    }
+    static size_t FieldCount(const std::string& line) { return DemoFields(line).size(); }
+    static std::vector<std::string> Lines(const std::string& content)
+    {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        while (start < content.size()) {
+            const size_t end = content.find("\r\n", start);
+            EXPECT_NE(end, std::string::npos) << "every line ends with CR LF";
+            if (end == std::string::npos)
+                break;
+            lines.push_back(content.substr(start, end - start));
+            start = end + 2;
+        }
+        return lines;
+    }
+    static std::set<std::string> FirstFields(const std::string& content)
+    {
+        std::set<std::string> types;
+        for (const auto& line : Lines(content))
+            types.insert(line.substr(0, line.find('|')));
+        return types;
+    }
+
+    std::string m_folder;
+};
+
+} // namespace
+
+TEST_F(ExportRun, WritesBothFilesInTheOrderOfTheSteps)
+{
+    const auto result = RunOctober(File("d.txt"), File("s.txt"));
+    EXPECT_TRUE(result.DeliveriesExported);
+    EXPECT_TRUE(result.SalesExported);
+
+    // deliveries first, then corrections; sales, write-offs, reports, value invoices
+    const std::vector<std::vector<std::string>> deliveryOrder = {{"1", "2", "13", "14"}, {"1", "2", "13", "14", "5", "6"}};
+    std::string order;
+    for (const auto& line : Lines(ReadFile(File("s.txt")))) {
+        const std::string type = line.substr(0, line.find('|'));
+        const char kind = type == "3" || type == "4" ? 'S' : type == "11" || type == "12" ? 'W' : type == "9" || type == "10" ? 'R' : type == "15" ? 'V' : '?';
+        if (order.empty() || order.back() != kind)
+            order += kind;
+        EXPECT_EQ(FieldCount(line), kind == 'S' ? 16u : kind == 'V' ? 14u : 13u) << line;
+    }
+    EXPECT_EQ(order, "SWRV");
+    for (const auto& line : Lines(ReadFile(File("d.txt"))))
+        EXPECT_TRUE(Fields(line).size() == 14u || Fields(line).size() == 13u) << line;
+}
+
+TEST_F(ExportRun, ReimbursementColumnsChangeEverySalesLine)
+{
+    Settings().ExportReimbursment = true;
+    RunOctober("", File("s.txt"), {2});
+    for (const auto& line : Lines(ReadFile(File("s.txt")))) {
+        const std::string type = line.substr(0, line.find('|'));
+        const size_t expected = type == "3" || type == "4" ? 18u : type == "15" ? 16u : 15u;
+        EXPECT_EQ(FieldCount(line), expected) << line;
+    }
+}
+
+TEST_F(ExportRun, FiltersReachTheProcedures)
+{
+    const TDateTime start = EncodeDate(2026, 9, 1);
+    const TDateTime end = EncodeDate(2026, 12, 31);
+    Run(File("d.txt"), File("s.txt"), {1, 2}, start, end, 2, 2);
+    EXPECT_EQ(FirstFields(ReadFile(File("d.txt"))), (std::set<std::string>{"2", "14", "6"}));
+    EXPECT_EQ(FirstFields(ReadFile(File("s.txt"))), (std::set<std::string>{"4", "12", "10", "15"}));
+
+    Run(File("d.txt"), File("s.txt"), {1, 2}, start, end, 1, 1);
+    EXPECT_EQ(FirstFields(ReadFile(File("d.txt"))), (std::set<std::string>{"1", "13", "5"}));
+    EXPECT_EQ(FirstFields(ReadFile(File("s.txt"))), (std::set<std::string>{"3", "11", "9", "15"}));
+}
+
+TEST_F(ExportRun, SalesFlagsSelectTheSalesAndTheReportsTheRest)
+{
+    Settings().ExportSalesWhenTicketIsPrinted = false;
+    Settings().ExportSalesWhenHasInvoice = true;
+    RunOctober("", File("s.txt"), {2});
+    const auto lines = Lines(ReadFile(File("s.txt")));
+    size_t sales = 0;
+    for (const auto& line : lines) {
+        const auto fields = DemoFields(line);
+        if (fields[0] == "3" || fields[0] == "4") {
+            ++sales;
+            EXPECT_EQ(fields[13], "1") << "only sales with an invoice: " << line;
+        }
+    }
+    EXPECT_GT(sales, 0u);
+
+    // with no restriction at all there are more sales, and the reports lose theirs
+    Settings().ExportSalesWhenHasInvoice = false;
+    RunOctober("", File("all.txt"), {2});
+    size_t allSales = 0;
+    for (const auto& line : Lines(ReadFile(File("all.txt"))))
+        allSales += line.rfind("3|", 0) == 0 || line.rfind("4|", 0) == 0;
+    EXPECT_GT(allSales, sales);
+}
+
+TEST_F(ExportRun, AnEmptyPeriodCreatesEmptyFiles)
+{
+    std::ofstream(File("d.txt")) << "old content";
+    const auto result = Run(File("d.txt"), File("s.txt"), {1, 2}, EncodeDate(2001, 1, 1), EncodeDate(2001, 1, 31));
+    EXPECT_TRUE(result.DeliveriesExported);
+    EXPECT_TRUE(result.SalesExported);
+    EXPECT_EQ(std::filesystem::file_size(File("d.txt")), 0u);
+    EXPECT_EQ(std::filesystem::file_size(File("s.txt")), 0u);
+}
+
+TEST_F(ExportRun, UnselectedSidesAndEmptyNamesTouchNothing)
+{
+    std::ofstream(File("d.txt")) << "keep me";
+    auto result = RunOctober(File("d.txt"), File("s.txt"), {2});
+    EXPECT_FALSE(result.DeliveriesExported);
+    EXPECT_TRUE(result.SalesExported);
+    EXPECT_EQ(ReadFile(File("d.txt")), "keep me");
+
+    result = RunOctober("", File("s2.txt"), {1, 2});
+    EXPECT_FALSE(result.DeliveriesExported);
+    EXPECT_TRUE(result.SalesExported);
+
+    result = RunOctober(File("d.txt"), File("s3.txt"), TExportOperations{0, 3, 7});
+    EXPECT_FALSE(result.DeliveriesExported);
+    EXPECT_FALSE(result.SalesExported);
+    EXPECT_FALSE(std::filesystem::exists(File("s3.txt")));
+}
+
+TEST_F(ExportRun, TheSamePathForBothFilesEndsWithTheSalesLinesOnly)
+{
+    RunOctober("", File("sales-only.txt"), {2});
+    const auto result = RunOctober(File("both.txt"), File("both.txt"));
+    EXPECT_TRUE(result.DeliveriesExported);
+    EXPECT_TRUE(result.SalesExported);
+    EXPECT_EQ(ReadFile(File("both.txt")), ReadFile(File("sales-only.txt")));
+}
+
+TEST_F(ExportRun, AFailingSalesFileKeepsTheCompleteDeliveriesFile)
+{
+    RunOctober(File("expected.txt"), "", {1});
+    try {
+        RunOctober(File("d.txt"), File("missing-folder/s.txt"));
+        FAIL() << "no error";
+    } catch (const EInOutError& error) {
+        EXPECT_STREQ(error.what(), "Invalid filename");
+    }
+    EXPECT_EQ(ReadFile(File("d.txt")), ReadFile(File("expected.txt")));
+    EXPECT_GT(ReadFile(File("d.txt")).size(), 0u);
+}
+
+TEST_F(ExportRun, WriteErrorsUseTheRunTimeTexts)
+{
+    try {
+        RunOctober("", "/dev/full", {2});
+        FAIL() << "no error";
+    } catch (const EInOutError& error) {
+        EXPECT_STREQ(error.what(), "Disk full");
+        EXPECT_EQ(error.ErrorCode, 101);
+    }
+    std::filesystem::create_directories(File("a-folder"));
+    try {
+        RunOctober(File("a-folder"), "", {1});
+        FAIL() << "no error";
+    } catch (const EInOutError& error) {
+        EXPECT_STREQ(error.what(), "File access denied");
+    }
+    EXPECT_EQ(TExportFile::RunTimeErrorText(2), "File not found");
+    EXPECT_EQ(TExportFile::RunTimeErrorText(4), "Too many open files");
+    EXPECT_EQ(TExportFile::RunTimeErrorText(32), "I/O error 32");
+}
+
+TEST_F(ExportRun, AOneRowStepShowsItsTextsInOrder)
+{
+    TRecordingWindow window;
+    // 15.10.2026 has exactly one value invoice, the last step of the sales side
+    Run("", File("s.txt"), {2}, EncodeDate(2026, 10, 15), EncodeDate(2026, 10, 15), 0, 0, &window);
+    std::vector<std::string> step;
+    bool inStep = false;
+    for (const auto& event : window.Events) {
+        if (event == "wait:Получаване на данни за стойностните фактури към НЗОК!")
+            inStep = true;
+        if (inStep)
+            step.push_back(event);
+    }
+    const std::string resting = "wait:Моля, изчакайте експорта на данните!";
+    const std::vector<std::string> expected = {
+        "wait:Получаване на данни за стойностните фактури към НЗОК!", resting,
+        "wait:Преброяване на стойностните фактури към НЗОК!", resting,
+        "progress:Обработване на стойностните фактури към НЗОК!:1/1", "pump"};
+    EXPECT_EQ(step, expected);
+    EXPECT_EQ(Lines(ReadFile(File("s.txt"))).back().substr(0, 3), "15|");
+}
+
+TEST_F(ExportRun, AHiddenWaitWindowIsLeftAlone)
+{
+    TRecordingWindow window;
+    window.Showing = false;
+    Run("", File("s.txt"), {2}, EncodeDate(2026, 10, 15), EncodeDate(2026, 10, 15), 0, 0, &window);
+    for (const auto& event : window.Events)
+        EXPECT_EQ(event.rfind("wait:", 0), std::string::npos) << event;
+}
+
+TEST_F(ExportRun, PaymentTypeFilterAndMessages)
+{
+    EXPECT_EQ(BuildPaymentTypeFilter(kAllPaymentTypes), " WHERE SP.SALE_PAYMENT_TYPE_ID IN (1,2,3,4,5,6) ");
+    EXPECT_EQ(BuildPaymentTypeFilter(0x81), "");
+    EXPECT_EQ(BuildPaymentTypeFilter((1 << 2) | (1 << 5)), " WHERE SP.SALE_PAYMENT_TYPE_ID IN (2,5) ");
+
+    TExportResult both{true, true};
+    EXPECT_EQ(BuildExportSuccessMessage(both, "/a/d.txt", "/a/s.txt"),
+              "Процесът зашърши успешно!\rФайл за доставките: \"/a/d.txt\"\rФайл за продажбите: \"/a/s.txt\"");
+    EXPECT_EQ(BuildExportSuccessMessage(TExportResult{}, "/a/d.txt", ""), "Процесът зашърши успешно!");
+}
