@@ -10,7 +10,7 @@
 namespace {
 
 // Days from 1970-01-01 to the civil date (Howard Hinnant's algorithm).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
+constexpr int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
 {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -34,7 +34,7 @@ DateParts CivilFromDays(int64_t z)
     return DateParts{static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
 }
 
-const int64_t kDaysTo1899 = DaysFromCivil(1899, 12, 30);
+constexpr int64_t kDaysTo1899 = DaysFromCivil(1899, 12, 30);
 
 } // namespace
 
@@ -62,11 +62,19 @@ DateParts DecodeDate(TDateTime value)
 
 TDateTime Now()
 {
+    // Line records take the current date for every exported row; the local time conversion is
+    // done once per second of the clock.
+    thread_local std::time_t lastSecond = -1;
+    thread_local TDateTime lastValue = 0;
     const std::time_t t = std::time(nullptr);
+    if (t == lastSecond)
+        return lastValue;
     std::tm local{};
     localtime_r(&t, &local);
     const double day = EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    return day + (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
+    lastValue = day + (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
+    lastSecond = t;
+    return lastValue;
 }
 
 TDateTime Today()

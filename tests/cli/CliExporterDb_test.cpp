@@ -1,0 +1,128 @@
+#include "TestDatabase.h"
+#include "cli/CliExporter.h"
+#include "platform/RegIniFile.h"
+#include "platform/RegistryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const char* const kToolOptions = "Software\\Orvanta\\ExportKredora\\Options";
+
+struct TRunResult {
+    int ExitCode;
+    std::string Out;
+    std::string Err;
+};
+
+class CliExporter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kredora-cli-XXXXXX";
+        m_folder = mkdtemp(pattern);
+        m_database = TestDatabase::Create(true);
+        SetRegistryFolder(Registry());
+        TRegIniFile options(TRootKey::HKEY_LOCAL_MACHINE, kToolOptions);
+        options.WriteString("", "DatabaseHostName", "localhost");
+        options.WriteString("", "DatabaseFolder", m_database->Folder());
+        options.WriteString("", "DeliveriesExportFileName", File("Import_Deliveries.txt"));
+        options.WriteString("", "SalesExportFileName", File("Import_Sales.txt"));
+        SetRegistryFolder("");
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    std::string Registry() const { return m_folder + "/registry"; }
+    std::string File(const std::string& name) const { return m_folder + "/" + name; }
+    void SetOption(const std::string& name, const std::string& value)
+    {
+        SetRegistryFolder(Registry());
+        TRegIniFile(TRootKey::HKEY_LOCAL_MACHINE, kToolOptions).WriteString("", name, value);
+        SetRegistryFolder("");
+    }
+    TRunResult Run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "export-kredora-cli");
+        args.push_back("--registry");
+        args.push_back(Registry());
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        std::ostringstream out, err;
+        const int code = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
+        SetRegistryFolder("");
+        return {code, out.str(), err.str()};
+    }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+
+    std::string m_folder;
+    std::unique_ptr<TestDatabase> m_database;
+};
+
+} // namespace
+
+TEST_F(CliExporter, ExportsTheDemoMonthAndNamesTheFiles)
+{
+    const auto result = Run({"--from", "01.10.2026", "--to", "31.10.2026"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Out, "Процесът зашърши успешно!\nФайл за доставките: \"" + File("Import_Deliveries.txt") +
+                              "\"\nФайл за продажбите: \"" + File("Import_Sales.txt") + "\"\n");
+    EXPECT_EQ(result.Err, "");
+    const std::string deliveries = Read(File("Import_Deliveries.txt"));
+    const std::string sales = Read(File("Import_Sales.txt"));
+    EXPECT_GT(deliveries.size(), 1000u);
+    EXPECT_GT(sales.size(), 1000u);
+    EXPECT_EQ(deliveries.substr(deliveries.size() - 2), "\r\n");
+
+    // the same run for one side writes the same bytes and names only its file
+    std::filesystem::remove(File("Import_Sales.txt"));
+    const auto deliveriesOnly = Run({"--from", "01.10.2026", "--to", "31.10.2026", "--operations", "deliveries"});
+    EXPECT_EQ(deliveriesOnly.Out, "Процесът зашърши успешно!\nФайл за доставките: \"" + File("Import_Deliveries.txt") + "\"\n");
+    EXPECT_EQ(Read(File("Import_Deliveries.txt")), deliveries);
+    EXPECT_FALSE(std::filesystem::exists(File("Import_Sales.txt")));
+}
+
+TEST_F(CliExporter, ExitCodesForEachFailure)
+{
+    EXPECT_EQ(Run({"--from", "01.10.2026"}).ExitCode, 2);
+
+    SetOption("SalesExportFileName", File("no-folder/s.txt"));
+    const auto failed = Run({"--from", "01.10.2026", "--to", "31.10.2026"});
+    EXPECT_EQ(failed.ExitCode, 1);
+    EXPECT_EQ(failed.Err, "Възникна грешка по време на процеса!\nInvalid filename\n");
+    EXPECT_GT(std::filesystem::file_size(File("Import_Deliveries.txt")), 0u);
+
+    m_database->Execute("UPDATE COMPANY_DATA SET VER_MINOR = 1, VER_RELEASE = 26;");
+    const auto old = Run({"--from", "01.10.2026", "--to", "31.10.2026", "--operations", "deliveries"});
+    EXPECT_EQ(old.ExitCode, 5);
+    EXPECT_NE(old.Err.find("Желаете ли да прекратите процеса?"), std::string::npos) << old.Err;
+    EXPECT_EQ(Run({"--from", "01.10.2026", "--to", "31.10.2026", "--operations", "deliveries", "--accept-old-database"}).ExitCode, 0);
+
+    m_database->Execute("DROP PROCEDURE SP_VIEW_OT4ET_PRODAJ_KREDORA;");
+    const auto missing = Run({"--from", "01.10.2026", "--to", "31.10.2026"});
+    EXPECT_EQ(missing.ExitCode, 4);
+    EXPECT_EQ(missing.Err, "Не мога да намеря процедурата SP_VIEW_OT4ET_PRODAJ_KREDORA в базата данни!\n");
+
+    SetOption("DatabaseFolder", File("nowhere"));
+    const auto unconnected = Run({"--from", "01.10.2026", "--to", "31.10.2026"});
+    EXPECT_EQ(unconnected.ExitCode, 3);
+    EXPECT_EQ(unconnected.Err, "Грешка при свързване с базата данни!\n");
+}
+
+TEST_F(CliExporter, WritesNoSettingBack)
+{
+    const std::string before = Read(Registry() + "/HKEY_LOCAL_MACHINE.reg");
+    EXPECT_EQ(Run({"--from", "01.10.2026", "--to", "31.10.2026", "--operations", "sales"}).ExitCode, 0);
+    EXPECT_EQ(Read(Registry() + "/HKEY_LOCAL_MACHINE.reg"), before);
+    EXPECT_FALSE(std::filesystem::exists(Registry() + "/HKEY_CURRENT_USER.reg"));
+}
