@@ -149,7 +149,8 @@ void TZelObjectDateTimePicker::keyPressEvent(QKeyEvent* event)
     const TEnterMove move = EnterAsTabMove(event, false);
     if (m_enterAsTab && move != TEnterMove::None) {
         event->accept();
-        focusNextPrevChild(move == TEnterMove::Forward);
+        // The date edit's own override steps between date sections.
+        QWidget::focusNextPrevChild(move == TEnterMove::Forward);
         return;
     }
     QDateEdit::keyPressEvent(event);

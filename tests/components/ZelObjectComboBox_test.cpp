@@ -92,10 +92,10 @@ TEST_F(ZelObjectComboBoxTest, EditableTextMatchingNoItemHasNoKey)
     combo->SetKeyValue(1);
     combo->setFocus();
     combo->lineEdit()->selectAll();
-    QTest::keyClicks(combo, "друго");
+    QTest::keyClicks(combo, "other");
     EXPECT_EQ(combo->KeyValue(), -1);
     QTest::keyClick(combo, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(combo->lineEdit()->selectedText(), QString::fromUtf8("друго"));
+    EXPECT_EQ(combo->lineEdit()->selectedText(), QString("other"));
 }
 
 TEST_F(ZelObjectComboBoxTest, BindingChecksAndFollowsTheProperty)
