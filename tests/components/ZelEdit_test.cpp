@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -263,6 +264,33 @@ TEST_F(ZelEditTest, FloatEditEvaluatesAndReportsMissingEvaluator)
     EXPECT_TRUE(edit->hasFocus());
     EXPECT_EQ(errors.Messages, QStringList{"libZelCalcAbsent.so not found in path or application folder."});
     EXPECT_EQ(edit->Value(), QVariant(2.5));
+}
+
+// The real central handler runs a modal box in the middle of the focus change.
+TEST(ZelEditErrorBox, FocusStaysAfterTheErrorBoxCloses)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new TZelEdit(&window);
+    auto* after = new QLineEdit(&window);
+    layout->addWidget(edit);
+    layout->addWidget(after);
+    edit->SetEditDataType(etInteger);
+    ASSERT_TRUE(ShowActive(window));
+    edit->setFocus();
+    QTest::keyClicks(edit, "12abc");
+    QString shown;
+    WhenModalActive([&](QWidget* box) {
+        shown = box->findChild<QLabel*>("qt_msgbox_label") ? box->findChild<QLabel*>("qt_msgbox_label")->text()
+                                                            : QString();
+        box->close();
+    });
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(shown, QString("'12abc' is not a valid integer value"));
+    EXPECT_EQ(window.focusWidget(), edit);
+    ASSERT_TRUE(ShowActive(window));
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_TRUE(edit->Value().isNull());
 }
 
 } // namespace
