@@ -100,7 +100,9 @@ void TZelFormStore::HandleException(const std::exception& error) const
 
 bool TZelFormStore::HasWindow() const
 {
-    return Form_ && Form_->testAttribute(Qt::WA_WState_Created) && Form_->windowHandle();
+    // The platform window, not the widget's created flag: the flag is already cleared when
+    // the window announces that it goes.
+    return Form_ && Form_->windowHandle() && Form_->windowHandle()->handle();
 }
 
 // The form's platform window tells when it is created and destroyed.
@@ -112,8 +114,11 @@ void TZelFormStore::WatchWindow()
     if (Window_)
         Window_->removeEventFilter(this);
     Window_ = window;
-    if (Window_)
+    if (Window_) {
+        // A new window for the form: it stores again when it goes.
+        Stored_ = false;
         Window_->installEventFilter(this);
+    }
 }
 
 bool TZelFormStore::eventFilter(QObject* watched, QEvent* event)

@@ -6,7 +6,7 @@ class QObject;
 
 // The keyboard monitor library of the status bar (libZelKbMon.so), loaded by name at run
 // time. A registered window receives the monitor message as a queued call of its invokable
-// HandleWindowMessage(uint message, quintptr wParam, qintptr lParam).
+// HandleWindowMessage(uint message, qulonglong wParam, qlonglong lParam).
 
 // File name the library is looked for under ("libZelKbMon.so"); tests may name another.
 QString ZelKbLibraryFileName();

@@ -126,14 +126,19 @@ void TZelStatusBar::RepaintPanel(int index)
     if (rect.isEmpty())
         return;
     if (!SurfaceValid_ || Surface_.size() != size()) {
-        InvalidateSurface();
+        RebuildSurface();
+        update();
         return;
     }
     QPainter canvas(&Surface_);
     canvas.setFont(FontCopy_);
     DrawPart(canvas, index);
     canvas.end();
-    update(rect);
+    // Between two paints, one invalidation per part is enough.
+    if (!PendingRect_.contains(rect)) {
+        PendingRect_ |= rect;
+        update(rect);
+    }
 }
 
 void TZelStatusBar::ProcessPendingPaints()
@@ -219,6 +224,7 @@ void TZelStatusBar::paintEvent(QPaintEvent* event)
 {
     if (!SurfaceValid_ || Surface_.size() != size())
         RebuildSurface();
+    PendingRect_ = QRect();
     QPainter painter(this);
     for (const QRect& rect : event->region())
         painter.drawImage(rect, Surface_, rect);
@@ -432,7 +438,7 @@ void TZelStatusBar::RemoveMonitorUser(TZelStatusPanel* panel)
         ZelKbUnloadLibrary();
 }
 
-void TZelStatusBar::HandleWindowMessage(uint message, quintptr wParam, qintptr lParam)
+void TZelStatusBar::HandleWindowMessage(uint message, qulonglong wParam, qlonglong lParam)
 {
     if (message == 0 || message != MonitorMessage_)
         return;
@@ -452,9 +458,7 @@ void TZelStatusBar::HandleWindowMessage(uint message, quintptr wParam, qintptr l
 
 void TZelStatusBar::RefreshLocks()
 {
-    Panels_->BeginUpdate();
     for (int i = 0; i < Panels_->Count(); ++i)
         if ((*Panels_)[i].IsLockPanel())
             RepaintPanel(i);
-    Panels_->EndUpdate();
 }

@@ -87,7 +87,7 @@ public:
     void ApplicationStateChanged(Qt::ApplicationState state);
 
     // A message from the keyboard monitor library.
-    Q_INVOKABLE void HandleWindowMessage(uint message, quintptr wParam, qintptr lParam);
+    Q_INVOKABLE void HandleWindowMessage(uint message, qulonglong wParam, qlonglong lParam);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -126,6 +126,7 @@ private:
     bool Loading_ = false;
     bool WindowCreated_ = false;
     QImage Surface_;
+    QRect PendingRect_;
     bool SurfaceValid_ = false;
     QPainter* Canvas_ = nullptr;
     QList<TZelStatusPanel*> KeyPanels_;

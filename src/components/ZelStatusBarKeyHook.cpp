@@ -90,7 +90,7 @@ bool TZelKeyboardHook::eventFilter(QObject* watched, QEvent* event)
     // only the first widget delivery counts.
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
-        bool propagated = event == LastEvent_ && LastWidget_ && widget->isAncestorOf(LastWidget_);
+        bool propagated = event == LastEvent_ && LastWidget_ && widget != LastWidget_ && widget->isAncestorOf(LastWidget_);
         LastEvent_ = event;
         LastWidget_ = widget;
         if (!propagated)

@@ -413,6 +413,20 @@ void TZelStatusPanel::PaintPanel(QPainter& canvas, const QRect& rect)
     ++PaintCount_;
 }
 
+// Single-line text, vertically centred, placed by the horizontal flag: cheaper than the
+// painter's rectangle layout, which matters for panels redrawn on every exported line.
+void TZelStatusPanel::DrawAlignedText(QPainter& canvas, const QRect& rect, int horizontal, const QString& text) const
+{
+    const QFontMetrics& metrics = StatusBar().PanelFontMetrics();
+    int x = rect.left();
+    if (horizontal != Qt::AlignLeft) {
+        int width = metrics.horizontalAdvance(text);
+        x = horizontal == Qt::AlignRight ? rect.right() + 1 - width : rect.left() + (rect.width() - width) / 2;
+    }
+    int y = rect.top() + (rect.height() - metrics.height()) / 2 + metrics.ascent();
+    canvas.drawText(QPoint(x, y), text);
+}
+
 int TZelStatusPanel::HorizontalFlags(bool centred) const
 {
     if (centred || Alignment_ == taCenter)
@@ -432,7 +446,7 @@ void TZelStatusPanel::DrawTextPanel(QPainter& canvas, const QRect& rect)
     else if (PanelType_ == sptEllipsisPath)
         text = metrics.elidedText(Text_, Qt::ElideMiddle, r.width());
     canvas.setPen(StatusBar().FontColor());
-    canvas.drawText(r, Qt::TextSingleLine | Qt::AlignVCenter | HorizontalFlags(AutoFit_), text);
+    DrawAlignedText(canvas, r, HorizontalFlags(AutoFit_), text);
 }
 
 void TZelStatusPanel::DrawKeyLock(QPainter& canvas, const QRect& rect)
@@ -440,7 +454,7 @@ void TZelStatusPanel::DrawKeyLock(QPainter& canvas, const QRect& rect)
     bool on = StatusBar().UseMonitorDLL() ? LockState_ == 1 : ZelKbIsLockOn(LockKey());
     QColor off = QGuiApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
     canvas.setPen(on ? StatusBar().FontColor() : off);
-    canvas.drawText(rect, Qt::TextSingleLine | Qt::AlignVCenter | HorizontalFlags(AutoFit_), Text_);
+    DrawAlignedText(canvas, rect, HorizontalFlags(AutoFit_), Text_);
 }
 
 void TZelStatusPanel::DrawGlyph(QPainter& canvas, const QRect& rect)
@@ -479,18 +493,18 @@ void TZelStatusPanel::DrawGauge(QPainter& canvas, const QRect& rect)
     if (!done.isEmpty())
         canvas.fillRect(done, GaugeAttrs_->Color());
     QString text = Text_.isEmpty() ? QString::number(position) + QLatin1Char('%') : Text_;
-    int flags = Qt::TextSingleLine | Qt::AlignVCenter | HorizontalFlags(false);
+    int horizontal = HorizontalFlags(false);
     if (!done.isEmpty()) {
         canvas.setPen(GaugeAttrs_->TextColor());
         if (!rest.isEmpty())
             canvas.setClipRect(done);
-        canvas.drawText(rect, flags, text);
+        DrawAlignedText(canvas, rect, horizontal, text);
     }
     if (!rest.isEmpty()) {
         canvas.setPen(StatusBar().FontColor());
         if (!done.isEmpty())
             canvas.setClipRect(rest);
-        canvas.drawText(rect, flags, text);
+        DrawAlignedText(canvas, rect, horizontal, text);
     }
     canvas.setClipping(false);
 }

@@ -116,6 +116,7 @@ private:
     void DrawIndeterminateGauge(QPainter& canvas, const QRect& rect);
     QImage CreateGaugeGradient() const;
     int HorizontalFlags(bool centred) const;
+    void DrawAlignedText(QPainter& canvas, const QRect& rect, int horizontal, const QString& text) const;
 
     TZelStatusPanels& Collection_;
     std::unique_ptr<TZelGaugeAttrs> GaugeAttrs_;

@@ -1,7 +1,7 @@
 // The keyboard monitor: RegisterKeyboardHook(window) returns the message number that the
 // library delivers to that window whenever Caps, Num or Scroll Lock is pressed (not on
 // auto-repeat); DeregisterKeyboardHook(window) stops it. The message is a queued call of
-// the window's invokable "HandleWindowMessage(uint message, quintptr wParam, qintptr lParam)"
+// the window's invokable "HandleWindowMessage(uint message, qulonglong wParam, qlonglong lParam)"
 // with the virtual-key code in the low byte of wParam and the new toggle state in bit 0
 // of lParam.
 #include "ZelKbXkb.h"
@@ -55,7 +55,7 @@ protected:
             return false;
         // Key events travel up the parent chain: only the first widget delivery counts.
         auto* widget = static_cast<QWidget*>(watched);
-        bool propagated = event == LastEvent_ && LastWidget_ && widget->isAncestorOf(LastWidget_);
+        bool propagated = event == LastEvent_ && LastWidget_ && widget != LastWidget_ && widget->isAncestorOf(LastWidget_);
         LastEvent_ = event;
         LastWidget_ = widget;
         if (!propagated)
@@ -87,7 +87,7 @@ private:
         for (const QPointer<QObject>& window : Windows) {
             if (window)
                 QMetaObject::invokeMethod(window.data(), "HandleWindowMessage", Qt::QueuedConnection,
-                    Q_ARG(uint, Message_), Q_ARG(quintptr, quintptr(key)), Q_ARG(qintptr, qintptr(on ? 1 : 0)));
+                    Q_ARG(uint, Message_), Q_ARG(qulonglong, qulonglong(key)), Q_ARG(qlonglong, qlonglong(on ? 1 : 0)));
         }
     }
 
