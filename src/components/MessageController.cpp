@@ -191,31 +191,43 @@ TTarvoMessageForm* TMessageController::BuildMessageDialog(const QString& text, T
         AddIcon(form, kind, layout);
     AddMessage(form, message, layout);
 
+    AddButtons(form, buttons, layout);
+    return form;
+}
+
+// In button order, centred under the text; the first takes the focus when the box opens.
+void TMessageController::AddButtons(TTarvoMessageForm* form, TMessageButtons buttons,
+                                    const TMessageLayout& layout) const
+{
     int x = (layout.ClientWidth - layout.ButtonGroupWidth) / 2;
     const int y = layout.IconTextHeight + layout.VertMargin + layout.VertSpacing;
     bool first = true;
     for (int index = 0; index < MessageButtonCount; ++index) {
-        const auto button = static_cast<TMessageButton>(index);
-        if (!buttons.Contains(button))
+        if (!buttons.Contains(static_cast<TMessageButton>(index)))
             continue;
-        auto* bitBtn = new TZelBitBtn(form);
-        bitBtn->setObjectName(QString::fromLatin1(kButtons[index].Name));
-        bitBtn->SetNumGlyphs(m_numGlyphs);
-        bitBtn->SetGlyph(GetButtonGlyph(index));
-        bitBtn->setText(GetButtonCaption(index));
-        bitBtn->setFont(form->font());
-        bitBtn->setGeometry(x, y, layout.ButtonWidth, layout.ButtonHeight);
-        const int result = kButtons[index].Result;
-        if (button == mbHelp)
-            QObject::connect(bitBtn, &QPushButton::clicked, form, &TTarvoMessageForm::HelpButtonClick);
-        else
-            QObject::connect(bitBtn, &QPushButton::clicked, form, [form, result] { form->done(result); });
+        TZelBitBtn* button = NewButton(form, index);
+        button->setGeometry(x, y, layout.ButtonWidth, layout.ButtonHeight);
         if (first)
-            form->SetFirstButton(bitBtn);
+            form->SetFirstButton(button);
         first = false;
         x += layout.ButtonWidth + layout.ButtonSpacing;
     }
-    return form;
+}
+
+TZelBitBtn* TMessageController::NewButton(TTarvoMessageForm* form, int index) const
+{
+    auto* button = new TZelBitBtn(form);
+    button->setObjectName(QString::fromLatin1(kButtons[index].Name));
+    button->SetNumGlyphs(m_numGlyphs);
+    button->SetGlyph(GetButtonGlyph(index));
+    button->setText(GetButtonCaption(index));
+    button->setFont(form->font());
+    const int result = kButtons[index].Result;
+    if (index == mbHelp)
+        QObject::connect(button, &QPushButton::clicked, form, &TTarvoMessageForm::HelpButtonClick);
+    else
+        QObject::connect(button, &QPushButton::clicked, form, [form, result] { form->done(result); });
+    return button;
 }
 
 int TMessageController::ShowMessageDialog(const QString& text, TMessageKind kind, TMessageButtons buttons, int)

@@ -10,6 +10,8 @@
 #include <initializer_list>
 
 class TTarvoMessageForm;
+class TZelBitBtn;
+struct TMessageLayout;
 
 enum TMessageKind : uint8_t { mkWarning, mkError, mkInformation, mkConfirmation, mkCustom };
 
@@ -119,6 +121,8 @@ public:
 
 private:
     void ApplyCaptionSet(bool bulgarian);
+    void AddButtons(TTarvoMessageForm* form, TMessageButtons buttons, const TMessageLayout& layout) const;
+    TZelBitBtn* NewButton(TTarvoMessageForm* form, int index) const;
 
     std::array<QPixmap, MessageButtonCount> m_glyphs;
     std::array<QString, MessageButtonCount> m_captions;
