@@ -4,6 +4,7 @@
 //
 //   bench_statusbar [updates]              figures (offscreen unless QT_QPA_PLATFORM says otherwise)
 //   bench_statusbar --screenshot FILE.png  a bar with a gauge at 42 %, texts, a clock and lock panels
+#include "components/ZelKbLockKeys.h"
 #include "components/ZelStatusBar.h"
 
 #include <QApplication>
@@ -22,8 +23,10 @@ void AddPanel(TZelStatusBar& bar, TZelStatusPanelType type, int width, const QSt
     TZelStatusPanel& panel = bar.Panels().Add();
     panel.SetWidth(width);
     panel.SetPanelType(type);
-    panel.SetText(text);
-    panel.SetAutoFit(autoFit);
+    if (!text.isEmpty())
+        panel.SetText(text);
+    if (autoFit)
+        panel.SetAutoFit(true);
 }
 
 void BuildMainWindowBar(TZelStatusBar& bar)
@@ -60,6 +63,10 @@ double UpdatesPerSecond(TZelStatusBar& bar, int updates, bool flushEach)
 
 int Screenshot(const char* fileName)
 {
+    // Num Lock on, Caps and Scroll Lock off, whatever the display's keyboard says.
+    TZelSettableLockKeys locks;
+    locks.SetLockOn(VK_NUMLOCK, true);
+    ZelKbSetLockKeySource(&locks);
     TZelStatusBar bar;
     BuildMainWindowBar(bar);
     bar.Panels()[0].GaugeAttrs().SetPosition(42);
@@ -81,6 +88,7 @@ int Screenshot(const char* fileName)
         return 1;
     }
     std::printf("wrote %s (%dx%d)\n", fileName, image.width(), image.height());
+    ZelKbSetLockKeySource(nullptr);
     return 0;
 }
 
