@@ -19,7 +19,7 @@ TEST_F(ZelCalcTest, EvaluatesArithmeticWithThePlatformLibrary)
 
 TEST_F(ZelCalcTest, RefusedExpressionRaisesTheLibrarysMessage)
 {
-    for (const char* text : {"2+", "abc", "(1", ""}) {
+    for (const char* text : {"2+", "abc", "(1", "", "2,5"}) {
         SCOPED_TRACE(text);
         try {
             Evaluate(text);

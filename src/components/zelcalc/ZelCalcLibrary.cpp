@@ -59,7 +59,13 @@ long double Calc(const char* expression, int, int, int)
         if (decimalSeparator == ',')
             parser.SetArgSep(';');
         parser.SetExpr(Normalized(expression, decimalSeparator));
-        return static_cast<long double>(parser.Eval());
+        const double value = parser.Eval();
+        // The parser reads "2,5" as two expressions and answers the last; a number is one value.
+        if (parser.GetNumResults() != 1) {
+            ReportError("Unexpected argument separator in the expression");
+            return 0;
+        }
+        return static_cast<long double>(value);
     } catch (const mu::Parser::exception_type& error) {
         ReportError(error.GetMsg());
     } catch (const std::exception& error) {
