@@ -2,6 +2,7 @@
 // panels in both modes, hints and clicks.
 #include "components/ZelKb.h"
 #include "components/ZelKbLockKeys.h"
+#include "components/ZelKbXkb.h"
 #include "components/ZelStatusBar.h"
 #include "components/ZelStatusBarKeyHook.h"
 
@@ -17,7 +18,7 @@
 
 namespace {
 
-const QColor SkyBlue(0xA6, 0xCA, 0xF0);
+const QColor SkyBlue(clSkyBlue);
 
 class StatusBarTest : public ::testing::Test {
 protected:
@@ -33,10 +34,14 @@ protected:
         ZelKbSetLockKeySource(nullptr);
     }
 
+    // Shows the bar and lets every pending paint happen, so that counts taken afterwards see
+    // only the drawing caused by the test.
     void Show()
     {
         Bar->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Bar.get()));
         QApplication::processEvents();
+        Bar->ProcessPendingPaints();
     }
 
     // The bar as the screen shows it.
@@ -399,6 +404,15 @@ TEST_F(StatusBarTest, LockPanelsFollowTheMonitorLibrary)
     EXPECT_EQ(Bar->MonitorUsers(), 0);
     EXPECT_FALSE(ZelKbIsLoaded()) << "the last user unloads the library";
     EXPECT_TRUE(TZelKeyboardHook::Contains(&caps));
+}
+
+TEST(LockKeySource, ReadsTheLockIndicatorsOfTheX11Display)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs under X11 only (QT_QPA_PLATFORM=xcb)";
+    bool ok = false;
+    ZelKbXkbLockOn(VK_NUMLOCK, &ok);
+    EXPECT_TRUE(ok);
 }
 
 TEST_F(StatusBarTest, MissingMonitorLibraryFallsBackToHookMode)
