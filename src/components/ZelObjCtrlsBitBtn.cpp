@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QBitmap>
 #include <QImage>
-#include <QPainter>
 
 namespace {
 
@@ -21,14 +20,23 @@ QPixmap FirstImage(const QPixmap& glyph, int numGlyphs)
     return image;
 }
 
+// The icon on a fuchsia background with a one-bit mask, as an image list draws it: pixels at
+// least half opaque keep their colour, the rest become the background (a blended edge would
+// otherwise show a fuchsia fringe once the background is made transparent).
 QPixmap GlyphFromIcon(const QIcon& icon)
 {
     const int size = TZelBitBtn::ActionImageSize;
-    QPixmap glyph(size, size);
+    const QImage image = icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage glyph(size, size, QImage::Format_RGB32);
     glyph.fill(clFuchsia);
-    QPainter painter(&glyph);
-    icon.paint(&painter, QRect(0, 0, size, size), Qt::AlignCenter, QIcon::Normal);
-    return glyph;
+    for (int y = 0; y < qMin(size, image.height()); ++y) {
+        for (int x = 0; x < qMin(size, image.width()); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() >= 128)
+                glyph.setPixelColor(x, y, QColor(pixel.red(), pixel.green(), pixel.blue()));
+        }
+    }
+    return QPixmap::fromImage(glyph);
 }
 
 } // namespace
