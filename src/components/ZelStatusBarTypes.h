@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 
+#include <QColor>
 #include <QRect>
 #include <QString>
 
@@ -44,6 +45,9 @@ class EListError : public Exception {
 public:
     using Exception::Exception;
 };
+
+// The sky blue of the platform's colour table (the main window's progress gauge).
+constexpr QRgb clSkyBlue = 0xFFA6CAF0;
 
 // Virtual-key codes of the three lock keys.
 constexpr int VK_CAPITAL = 20;

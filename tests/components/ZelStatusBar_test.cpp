@@ -387,11 +387,15 @@ TEST_F(StatusBarTest, LockPanelsFollowTheMonitorLibrary)
 
     QApplication::processEvents();
     int before = caps.LockState();
+    caps.SetLockState(7);  // replaced by the state the message carries
     quint64 scrollPaints = scroll.PaintCount();
     QTest::keyPress(&focus, Qt::Key_CapsLock);
     QTest::keyRelease(&focus, Qt::Key_CapsLock);
     QApplication::processEvents();
-    EXPECT_EQ(caps.LockState(), 1 - before) << "the library reports the new toggle state";
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))  // the display's real state
+        EXPECT_EQ(caps.LockState(), ZelKbXkbLockOn(VK_CAPITAL) ? 1 : 0);
+    else  // no display state: the library's own toggle
+        EXPECT_EQ(caps.LockState(), 1 - before);
     EXPECT_EQ(scroll.PaintCount(), scrollPaints);
 
     Bar->HandleWindowMessage(Bar->MonitorMessage(), VK_SCROLL, 1);
