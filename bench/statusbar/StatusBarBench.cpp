@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -48,17 +49,30 @@ void ShowProgress(TZelStatusBar& bar, int record, int count)
     bar.Panels()[4].SetText(QString::number(count));
 }
 
-double UpdatesPerSecond(TZelStatusBar& bar, int updates, bool flushEach)
+double ProcessSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+struct TRate {
+    double WallPerSecond;
+    double CpuPerSecond;  // less disturbed by other processes on a shared machine
+};
+
+TRate UpdatesPerSecond(TZelStatusBar& bar, int updates, bool flushEach)
 {
     QElapsedTimer timer;
     timer.start();
+    double cpuStart = ProcessSeconds();
     for (int record = 1; record <= updates; ++record) {
         ShowProgress(bar, record, updates);
         if (flushEach)
             bar.ProcessPendingPaints();
     }
     bar.ProcessPendingPaints();
-    return updates / (double(timer.nsecsElapsed()) / 1e9);
+    return {updates / (double(timer.nsecsElapsed()) / 1e9), updates / (ProcessSeconds() - cpuStart)};
 }
 
 int Screenshot(const char* fileName)
@@ -110,12 +124,12 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     UpdatesPerSecond(bar, updates / 10, false);  // warm-up
-    double drawn = UpdatesPerSecond(bar, updates, false);
-    double flushed = UpdatesPerSecond(bar, updates / 4, true);
-    std::printf("status bar progress updates (gauge + 2 texts, %d lines):\n", updates);
-    std::printf("  drawn at once, copied to the screen by the next paint: %.0f updates/s (%.2f us each)\n", drawn,
-        1e6 / drawn);
-    std::printf("  drawn and copied to the screen after every update:     %.0f updates/s (%.2f us each)\n", flushed,
-        1e6 / flushed);
+    TRate drawn = UpdatesPerSecond(bar, updates, false);
+    TRate flushed = UpdatesPerSecond(bar, updates / 4, true);
+    std::printf("status bar progress updates (gauge + 2 texts, %d lines), per second of wall / CPU time:\n", updates);
+    std::printf("  drawn at once, copied to the screen by the next paint: %.0f / %.0f updates/s\n",
+        drawn.WallPerSecond, drawn.CpuPerSecond);
+    std::printf("  drawn and copied to the screen after every update:     %.0f / %.0f updates/s\n",
+        flushed.WallPerSecond, flushed.CpuPerSecond);
     return 0;
 }

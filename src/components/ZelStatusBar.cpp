@@ -143,6 +143,8 @@ void TZelStatusBar::RepaintPanel(int index)
 
 void TZelStatusBar::ProcessPendingPaints()
 {
+    if (SurfaceValid_ && PendingRect_.isNull())
+        return;  // nothing of the bar waits for the screen
     if (QWidget* top = window())
         QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
 }
