@@ -1,0 +1,40 @@
+#pragma once
+
+// The program's string table: captions, messages and status texts (UTF-8).
+namespace AppConst {
+
+inline constexpr const char* ApplicationTitle = "Експорт към Кредора";
+inline constexpr const char* ConnectErrorMessage = "Грешка при свързване с базата данни!";
+inline constexpr const char* WaitForExportMessage = "Моля, изчакайте експорта на данните!";
+inline constexpr const char* ConnectingMessage = "Установяване на връзка с базата данни...";
+inline constexpr const char* RedirectDatabaseQuestion = "Желаете ли да пренасочите пътя до базата данни \"%s\"?";
+inline constexpr const char* NoRecords = "Няма записи!";
+inline constexpr const char* RecordNumberCaption = "No. на запис:";
+inline constexpr const char* RecordCountCaption = "Брой записи:";
+
+inline constexpr const char* OperationAll = "Всички";
+inline constexpr const char* OperationDeliveries = "Доставки";
+inline constexpr const char* OperationSales = "Продажби";
+
+inline constexpr const char* DeliveryTypeAll = "Всички";
+inline constexpr const char* DeliveryTypeFreeSale = "Само за свободна продажба";
+inline constexpr const char* DeliveryTypeHealthFund = "Само за здравна каса";
+inline constexpr const char* SaleTypeAll = "Всички";
+inline constexpr const char* SaleTypeDirect = "Директна продажба";
+inline constexpr const char* SaleTypePrescriptions = "Рецепти НЗОК";
+
+inline constexpr const char* StartDateCaption = "От дата:";
+inline constexpr const char* EndDateCaption = "До дата:";
+inline constexpr const char* OperationsCaption = "Тип:";
+inline constexpr const char* DeliveryTypeCaption = "Доставка:";
+inline constexpr const char* SaleTypeCaption = "Продажба:";
+
+inline constexpr const char* ExportAction = "Експортирай";
+inline constexpr const char* SettingsAction = "Настройки";
+inline constexpr const char* InformationAction = "Информация";
+inline constexpr const char* CancelAction = "Затвори";
+
+// The per-user key of the main window's remembered values, followed by the window's name.
+inline constexpr const char* FormStoreKeyPrefix = "Software\\Orvanta\\ExportKredora\\";
+
+} // namespace AppConst

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "FormatSettings.h"
+#include "ProgressThrottle.h"
+#include "export/ExportInterfaces.h"
+#include "export/ExportProcessor.h"
+
+#include <QPixmap>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class TCheckListBox;
+class TRegIniFile;
+class TSettingsFrm;
+class TZelBitBtn;
+class TZelExecWaitForm;
+class TZelFormStore;
+class TZelObjectComboBox;
+class TZelObjectDateTimePicker;
+class TZelStatusBar;
+class TWaitWindowAdapter;
+
+// The main window: the export period, the operations and the two type filters, the export,
+// settings, information and close commands, and the progress of a running export.
+class TMainFrm : public QWidget, public IExportProgress {
+    Q_OBJECT
+public:
+    static constexpr int FormWidth = 536;
+    static constexpr int FormHeight = 262;
+
+    TMainFrm();
+    ~TMainFrm() override;
+
+    // Owned parts.
+    TSettingsFrm& Settings() const { return *m_settings; }
+    TZelExecWaitForm& WaitForm() const { return *m_waitForm; }
+    const TFormatSettings& SavedFormatSettings() const { return m_savedFormats; }
+
+    void UpdateCaption(const std::string& databaseName);
+    void EnableByConnection();
+
+    bool IsOperationChecked(int code) const;
+    void LoadOperations(const TRegIniFile& registry);
+    std::string OperationsToText() const;
+    void EnsureOperationChecked();
+    std::string GetExportFileName(int code) const;
+    bool NeedsExportFile(int code) const;
+
+    void ExportData();
+    void ShowExportProgress(const std::string& text, int recordNumber, int recordCount) override;
+    void ProcessMessages() override;
+
+    // Handlers.
+    void acExportExecute();
+    void acSettingsExecute();
+    void acInformationExecute();
+    void acCancelExecute();
+    void alMainUpdate();
+    void dtpStartDateChange();
+    void dtpEndDateChange();
+    void clbOperationsClickCheck();
+    bool clbOperationsKeyPress(QChar key);
+    void FormStoreRestoreSettings(TRegIniFile& registry);
+    void FormStoreStoreSettings(TRegIniFile& registry);
+
+    // Controls.
+    QWidget* panMain = nullptr;
+    QLabel* lblStartDate = nullptr;
+    TZelObjectDateTimePicker* dtpStartDate = nullptr;
+    QLabel* lbEndDate = nullptr;
+    TZelObjectDateTimePicker* dtpEndDate = nullptr;
+    QLabel* lblGroup = nullptr;
+    TCheckListBox* clbOperations = nullptr;
+    QLabel* lblDeliveryType = nullptr;
+    TZelObjectComboBox* cbDeliveryType = nullptr;
+    QLabel* lblSaleType = nullptr;
+    TZelObjectComboBox* cbSaleType = nullptr;
+    QWidget* panRight = nullptr;
+    TZelBitBtn* btnExport = nullptr;
+    TZelBitBtn* btnSettings = nullptr;
+    TZelBitBtn* btnInfo = nullptr;
+    TZelBitBtn* btnCancel = nullptr;
+    TZelStatusBar* sbMain = nullptr;
+    QAction* acExport = nullptr;
+    QAction* acSettings = nullptr;
+    QAction* acInformation = nullptr;
+    QAction* acCancel = nullptr;
+    TZelFormStore* FormStore = nullptr;
+    std::vector<QPixmap> ilButtons;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Layout (MainFormLayout.cpp).
+    void CreateControls();
+    void CreateChoicePanel();
+    void CreateButtonPanel();
+    void CreateActions();
+    void CreateStatusBar();
+    void CreateFormStore();
+    void ArrangeControls();
+
+    void FormCreate();
+    void FormDestroy();
+    void FormShow();
+    void ShowConnectingMessage();
+    void HideConnectingMessage();
+    bool CheckDatabaseVersion();
+    void RunExport(const std::string& deliveriesFileName, const std::string& salesFileName);
+    TExportOperations CheckedOperations() const;
+    void DrawProgress(const std::string& text, int recordNumber, int recordCount);
+
+    std::unique_ptr<TSettingsFrm> m_settings;
+    TZelExecWaitForm* m_waitForm = nullptr;
+    std::unique_ptr<TWaitWindowAdapter> m_waitWindow;
+    TFormatSettings m_savedFormats;
+    QString m_savedWaitMessage;
+    TProgressThrottle m_progressThrottle;
+    bool m_shown = false;
+};
+
+// The process-wide main window (nullptr before it is created and after it is gone).
+TMainFrm* MainFrm();

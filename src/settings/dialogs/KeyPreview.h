@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QKeyEvent;
+class QWidget;
+
+// Lets a window see key presses before its controls do: the handler runs for every key press
+// inside the window and answers whether it consumed the key.
+class TKeyPreview : public QObject {
+public:
+    using THandler = std::function<bool(QKeyEvent* event)>;
+
+    // Watches the form and every widget it holds when called (call after building the form).
+    TKeyPreview(QWidget* form, THandler handler);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    THandler m_handler;
+};
