@@ -158,13 +158,15 @@ void TExportProcessor::RunStep(FbQuery& query, const TExportStepTexts& texts, TE
         ScopeExit reset([this] { SetWaitMessage(std::string()); });
         recordCount = GetRecordCount(query);
     }
+    // The progress text once per step, not once per row.
+    const std::string processing = m_progress ? std::string(texts.Processing) : std::string();
     int recordNumber = 0;
     while (!query.Eof()) {
         ++recordNumber;
         file.WriteLine(lineOf(query));
         query.Next();
         if (m_progress) {
-            m_progress->ShowExportProgress(texts.Processing, recordNumber, recordCount);
+            m_progress->ShowExportProgress(processing, recordNumber, recordCount);
             m_progress->ProcessMessages();
         }
     }

@@ -289,15 +289,15 @@ FbField FbQuery::Fields(int index) const
     return FbField(*this, index);
 }
 
-FbField FbQuery::FieldByName(const std::string& name) const
+FbField FbQuery::FieldByName(std::string_view name) const
 {
     const int index = m_impl->Names.Find(name);
     if (index < 0)
-        throw EDatabaseError("Field '" + name + "' not found");
+        throw EDatabaseError("Field '" + std::string(name) + "' not found");
     return FbField(*this, index);
 }
 
-std::optional<FbField> FbQuery::FindField(const std::string& name) const
+std::optional<FbField> FbQuery::FindField(std::string_view name) const
 {
     const int index = m_impl->Names.Find(name);
     if (index < 0)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class FbDatabase;
@@ -121,8 +122,8 @@ public:
     FbField Fields(int index) const;
     // Raises EDatabaseError "Field 'NAME' not found". Names compare without letter case;
     // the first column of that name wins.
-    FbField FieldByName(const std::string& name) const;
-    std::optional<FbField> FindField(const std::string& name) const;
+    FbField FieldByName(std::string_view name) const;
+    std::optional<FbField> FindField(std::string_view name) const;
 
     // Access for FbField (implementation detail).
     struct Impl;
