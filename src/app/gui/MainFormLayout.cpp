@@ -86,6 +86,10 @@ void TMainFrm::CreateControls()
 {
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(Utf8(AppConst::ApplicationTitle));
+    // The designed font, MS Sans Serif of 11 pixels, has this stand-in on Linux.
+    QFont formFont(QStringLiteral("DejaVu Sans"));
+    formFont.setPixelSize(11);
+    setFont(formFont);
     resize(FormWidth, FormHeight);
     ilButtons = ButtonImages();
     CreateActions();
