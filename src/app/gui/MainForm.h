@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,6 +123,7 @@ private:
     TFormatSettings m_savedFormats;
     QString m_savedWaitMessage;
     TProgressThrottle m_progressThrottle;
+    std::chrono::steady_clock::time_point m_lastMessagePump{};
     bool m_shown = false;
 };
 

@@ -18,6 +18,8 @@
 
 namespace {
 
+const std::chrono::milliseconds kFrame(16);
+
 // record / count as a percentage, rounded to the nearest integer, halves to the even one.
 int GaugePercent(int recordNumber, int recordCount)
 {
@@ -127,5 +129,10 @@ void TMainFrm::DrawProgress(const std::string& text, int recordNumber, int recor
 
 void TMainFrm::ProcessMessages()
 {
+    // The disabled window only repaints meanwhile; pumping more often than once a frame is waste.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastMessagePump < kFrame)
+        return;
+    m_lastMessagePump = now;
     QCoreApplication::processEvents();
 }
