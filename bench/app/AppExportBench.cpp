@@ -151,17 +151,18 @@ void Save(QWidget* widget, const std::string& fileName)
 int Screenshots(TMainFrm& form, const std::string& folder)
 {
     Save(&form, folder + "/main-window.png");
-    bool during = false;
-    form.sbMain->Panels()[0].GaugeAttrs();
+    // During an export: the wait window up and a step half done.
+    form.setEnabled(false);
+    form.WaitForm().show();
+    form.ShowExportProgress("Обработване на продажбите", 841, 1680);
+    Save(&form, folder + "/main-window-during-export.png");
+    Save(&form.WaitForm(), folder + "/wait-window.png");
+    form.WaitForm().hide();
+    form.setEnabled(true);
+    form.ShowExportProgress("", -1, -1);
     OnNextModal([&](QWidget* box) {
         Save(box, folder + "/export-finished-message.png");
         PressOk(box);
-    });
-    QTimer::singleShot(300, [&] {
-        if (form.WaitForm().isVisible() && !during) {
-            during = true;
-            Save(&form.WaitForm(), folder + "/wait-window.png");
-        }
     });
     form.ExportData();
     Save(&form, folder + "/main-window-after-export.png");

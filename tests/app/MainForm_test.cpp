@@ -33,6 +33,7 @@ struct TSeenBox {
     QString Text;
     bool WaitFormVisible = false;
     bool MainFormEnabled = true;
+    bool StatusBarEnabled = false;
 };
 
 class MainFormTest : public ::testing::Test {
@@ -94,7 +95,8 @@ protected:
             seen.Title = box->windowTitle();
             seen.Text = MessageBoxText(box);
             seen.WaitFormVisible = Form().WaitForm().isVisible();
-            seen.MainFormEnabled = Form().isEnabled();
+            seen.MainFormEnabled = Form().InputEnabled();
+            seen.StatusBarEnabled = Form().sbMain->isEnabled();
             if (qobject_cast<QMessageBox*>(box))
                 box->close();
             else
@@ -194,8 +196,9 @@ TEST_F(MainFormTest, ExportWritesTheEngineFilesAndNamesThem)
     EXPECT_TRUE(seen.Text.startsWith(QString::fromUtf8("Процесът зашърши успешно!\nФайл за доставките: \"")));
     EXPECT_TRUE(seen.WaitFormVisible) << "the message is shown while the wait window is up";
     EXPECT_FALSE(seen.MainFormEnabled);
+    EXPECT_TRUE(seen.StatusBarEnabled) << "the blocked window still draws its progress";
     EXPECT_FALSE(Form().WaitForm().isVisible());
-    EXPECT_TRUE(Form().isEnabled());
+    EXPECT_TRUE(Form().InputEnabled());
     EXPECT_EQ(PanelText(2), QString::fromUtf8("Няма записи!"));
     EXPECT_EQ(Gauge(), 0);
 
@@ -561,9 +564,20 @@ TEST_F(MainFormTest, InformationCommandShowsTheWindowAndFreesIt)
     EXPECT_EQ(Form().findChildren<QDialog*>(QStringLiteral("frmInformation")).size(), 0);
 }
 
-TEST_F(MainFormTest, CloseButtonClosesTheWindow)
+TEST_F(MainFormTest, BlockedWindowIgnoresInputButKeepsDrawing)
 {
     StartProgram();
+    Form().SetInputEnabled(false);
+    QTest::mouseClick(Form().btnCancel, Qt::LeftButton);
+    QTest::keyClick(Form().clbOperations, Qt::Key_Space);
+    Form().close();
+    EXPECT_TRUE(Form().isVisible());
+    EXPECT_TRUE(Form().IsOperationChecked(0));
+    EXPECT_TRUE(Form().sbMain->isEnabled());
+    Form().ShowExportProgress("step", 2, 4);
+    EXPECT_EQ(PanelText(2), QString("2"));
+
+    Form().SetInputEnabled(true);
     QTest::mouseClick(Form().btnCancel, Qt::LeftButton);
     EXPECT_FALSE(Form().isVisible());
 }

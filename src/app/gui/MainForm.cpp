@@ -3,6 +3,7 @@
 #include "AppConst.h"
 #include "CheckListBox.h"
 #include "GuiDataModule.h"
+#include "InputBlocker.h"
 #include "ScopeExit.h"
 #include "WaitWindowAdapter.h"
 #include "components/ZelExecWaitFrm.h"

@@ -25,6 +25,7 @@ class TZelObjectComboBox;
 class TZelObjectDateTimePicker;
 class TZelStatusBar;
 class TWaitWindowAdapter;
+class TInputBlocker;
 
 // The main window: the export period, the operations and the two type filters, the export,
 // settings, information and close commands, and the progress of a running export.
@@ -53,6 +54,9 @@ public:
     bool NeedsExportFile(int code) const;
 
     void ExportData();
+    // False while an export runs: the window then takes no input but keeps drawing.
+    bool InputEnabled() const { return !m_inputBlocker; }
+    void SetInputEnabled(bool enabled);
     void ShowExportProgress(const std::string& text, int recordNumber, int recordCount) override;
     void ProcessMessages() override;
 
@@ -120,6 +124,7 @@ private:
     std::unique_ptr<TSettingsFrm> m_settings;
     TZelExecWaitForm* m_waitForm = nullptr;
     std::unique_ptr<TWaitWindowAdapter> m_waitWindow;
+    std::unique_ptr<TInputBlocker> m_inputBlocker;
     TFormatSettings m_savedFormats;
     QString m_savedWaitMessage;
     TProgressThrottle m_progressThrottle;

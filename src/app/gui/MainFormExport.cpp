@@ -4,6 +4,7 @@
 #include "AppConst.h"
 #include "CheckListBox.h"
 #include "GuiDataModule.h"
+#include "InputBlocker.h"
 #include "ScopeExit.h"
 #include "WaitWindowAdapter.h"
 #include "app/core/DatabaseChecks.h"
@@ -77,12 +78,20 @@ void TMainFrm::ExportData()
     const std::string deliveriesFileName = NeedsExportFile(0) ? GetExportFileName(0) : std::string();
     const std::string salesFileName = NeedsExportFile(1) ? GetExportFileName(1) : std::string();
 
-    setEnabled(false);
+    SetInputEnabled(false);
     TScopeExit enableAgain([this] {
-        setEnabled(true);
+        SetInputEnabled(true);
         ShowExportProgress(std::string(), -1, -1);
     });
     RunExport(deliveriesFileName, salesFileName);
+}
+
+void TMainFrm::SetInputEnabled(bool enabled)
+{
+    if (enabled)
+        m_inputBlocker.reset();
+    else if (!m_inputBlocker)
+        m_inputBlocker = std::make_unique<TInputBlocker>(this);
 }
 
 void TMainFrm::RunExport(const std::string& deliveriesFileName, const std::string& salesFileName)

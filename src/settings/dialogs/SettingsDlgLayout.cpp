@@ -125,9 +125,9 @@ QGroupBox* TSettingsFrm::CreateDeliveriesGroup(QWidget* parent)
                                   QStyle::SP_DialogSaveButton, QPoint(kEditLeft + kEditWidth - 2, 22));
     AddLabel(group, "Label3", "Закръгляне до:", 8, 55);
     edDeliveryPricesRoundFactor =
-        AddEdit(group, "edDeliveryPricesRoundFactor", etInteger, QRect(kEditLeft - 6, 50, 51, 22));
+        AddEdit(group, "edDeliveryPricesRoundFactor", etInteger, QRect(kEditLeft + 2, 50, 51, 22));
     edDeliveryPricesRoundFactor->setMaxLength(1);
-    AddLabel(group, "Label4", "знак", kEditLeft + 51, 55);
+    AddLabel(group, "Label4", "знак", kEditLeft + 58, 55);
     cbExportDeliveryPaymentDate = AddCheck(group, "cbExportDeliveryPaymentDate",
                                            "Експортирай информация за дата на плащане по фактура",
                                            QRect(8, 78, ClientWidth - 30, 20));
@@ -142,8 +142,8 @@ QGroupBox* TSettingsFrm::CreateSalesGroup(QWidget* parent)
     SpeedButton1 = AddSpeedButton(group, "SpeedButton1", "Изберете файл, в който да се запишат продажбите",
                                   QStyle::SP_DialogSaveButton, QPoint(kEditLeft + kEditWidth - 2, 22));
     AddLabel(group, "Label1", "Закръгляне до:", 8, 55);
-    edSalePricesRoundFactor = AddEdit(group, "edSalePricesRoundFactor", etInteger, QRect(kEditLeft - 6, 50, 51, 22));
-    AddLabel(group, "Label2", "знак", kEditLeft + 51, 55);
+    edSalePricesRoundFactor = AddEdit(group, "edSalePricesRoundFactor", etInteger, QRect(kEditLeft + 2, 50, 51, 22));
+    AddLabel(group, "Label2", "знак", kEditLeft + 58, 55);
     cbxExportReimbursmentSum = AddCheck(group, "cbxExportReimbursmentSum", "Експортирай реимбурсацията",
                                         QRect(kEditLeft + 90, 51, 222, 20));
     cbxExportReimbursmentSum->setLayoutDirection(Qt::RightToLeft);

@@ -1,0 +1,56 @@
+#include "InputBlocker.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+namespace {
+
+bool IsUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::Close:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TInputBlocker::TInputBlocker(QWidget* window) : m_window(window)
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+TInputBlocker::~TInputBlocker()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool TInputBlocker::BelongsToWindow(QObject* object) const
+{
+    const auto* widget = qobject_cast<QWidget*>(object);
+    return widget && m_window && widget->window() == m_window;
+}
+
+bool TInputBlocker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (IsUserInput(event->type()) && BelongsToWindow(watched)) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+// Keeps user input away from one window and its controls while it lives, without greying
+// them: a window disabled this way still shows its status bar's progress, as a disabled
+// window of the original platform did. Other windows (the wait window, message boxes) are
+// not affected.
+class TInputBlocker : public QObject {
+public:
+    explicit TInputBlocker(QWidget* window);
+    ~TInputBlocker() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool BelongsToWindow(QObject* object) const;
+
+    QPointer<QWidget> m_window;
+};
