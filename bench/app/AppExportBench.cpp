@@ -152,13 +152,13 @@ int Screenshots(TMainFrm& form, const std::string& folder)
 {
     Save(&form, folder + "/main-window.png");
     // During an export: the wait window up and a step half done.
-    form.setEnabled(false);
+    form.SetInputEnabled(false);
     form.WaitForm().show();
     form.ShowExportProgress("Обработване на продажбите", 841, 1680);
     Save(&form, folder + "/main-window-during-export.png");
     Save(&form.WaitForm(), folder + "/wait-window.png");
     form.WaitForm().hide();
-    form.setEnabled(true);
+    form.SetInputEnabled(true);
     form.ShowExportProgress("", -1, -1);
     OnNextModal([&](QWidget* box) {
         Save(box, folder + "/export-finished-message.png");
