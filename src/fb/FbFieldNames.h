@@ -18,21 +18,26 @@ public:
     void Clear()
     {
         m_indices.clear();
-        m_recent.fill(Recent{});
+        ForgetRecent();
     }
     void Add(const std::string& name, int index)
     {
         m_indices.emplace(name, index);
-        m_recent.fill(Recent{});
+        ForgetRecent();
     }
     // -1 when no column has that name.
     int Find(std::string_view name) const
     {
-        Recent& recent = m_recent[Slot(name)];
-        if (recent.Data == name.data() && recent.Name == name)
-            return recent.Index;
+        const size_t first = Slot(name);
+        for (size_t probe = 0; probe < kProbes; ++probe) {
+            const Recent& recent = m_recent[(first + probe) & (kRecentSlots - 1)];
+            if (recent.Data == name.data() && recent.Name == name)
+                return recent.Index;
+        }
         const auto found = m_indices.find(name);
         const int index = found == m_indices.end() ? -1 : found->second;
+        Recent& recent = m_recent[VictimSlot(first)];
+        m_hasRecent = true;
         recent.Data = name.data();
         recent.Name.assign(name);
         recent.Index = index;
@@ -71,13 +76,34 @@ private:
         std::string Name;
         int Index = -1;
     };
-    static constexpr size_t kRecentSlots = 128;
+    // A name may lie in any of kProbes slots from the one its address gives, so that a few
+    // names whose addresses meet do not push each other out on every row.
+    static constexpr size_t kRecentSlots = 256;
+    static constexpr size_t kProbes = 4;
     static size_t Slot(std::string_view name)
     {
         const auto address = reinterpret_cast<uintptr_t>(name.data()) ^ name.size();
-        return static_cast<size_t>((address * 0x9E3779B97F4A7C15ull) >> 57) & (kRecentSlots - 1);
+        return static_cast<size_t>((address * 0x9E3779B97F4A7C15ull) >> 56) & (kRecentSlots - 1);
+    }
+    void ForgetRecent()
+    {
+        if (m_hasRecent)
+            m_recent.fill(Recent{});
+        m_hasRecent = false;
+    }
+    // An empty slot among the probes, else each of them in turn.
+    size_t VictimSlot(size_t first) const
+    {
+        for (size_t probe = 0; probe < kProbes; ++probe) {
+            const size_t slot = (first + probe) & (kRecentSlots - 1);
+            if (m_recent[slot].Data == nullptr)
+                return slot;
+        }
+        return (first + m_nextVictim++ % kProbes) & (kRecentSlots - 1);
     }
 
     std::unordered_map<std::string, int, Hash, Equal> m_indices;
     mutable std::array<Recent, kRecentSlots> m_recent;
+    mutable size_t m_nextVictim = 0;
+    mutable bool m_hasRecent = false;
 };
