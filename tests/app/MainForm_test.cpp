@@ -22,6 +22,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <memory>
 
@@ -562,6 +563,18 @@ TEST_F(MainFormTest, InformationCommandShowsTheWindowAndFreesIt)
     EXPECT_EQ(caption, QString::fromUtf8("Информация за работата на приложението"));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(Form().findChildren<QDialog*>(QStringLiteral("frmInformation")).size(), 0);
+}
+
+TEST_F(MainFormTest, FormatSettingsHoldForTheWindowsLife)
+{
+    const std::string before = std::setlocale(LC_NUMERIC, "C.UTF-8") ? "C.UTF-8" : "C";
+    StartProgram();
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_EQ(std::localeconv()->decimal_point, std::string("."));
+    EXPECT_EQ(Form().SavedFormatSettings().NumericLocale, before);
+    CloseProgram();
+    EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), before);
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 TEST_F(MainFormTest, BlockedWindowIgnoresInputButKeepsDrawing)
