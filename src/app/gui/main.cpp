@@ -3,8 +3,23 @@
 #include "GuiDataModule.h"
 #include "MainForm.h"
 #include "components/ZelFormStore.h"
+#include "components/ZelMisc.h"
 
 #include <QApplication>
+
+namespace {
+
+int RunMainWindow()
+{
+    TMainFrm mainForm;
+    TZelFormStore::SetApplicationMainForm(&mainForm);
+    mainForm.show();
+    const int exitCode = QApplication::exec();
+    TZelFormStore::SetApplicationMainForm(nullptr);
+    return exitCode;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -13,13 +28,12 @@ int main(int argc, char** argv)
     InstallApplicationErrorBox();
 
     TGuiDataModule dataModule;
-    int exitCode = 0;
-    {
-        TMainFrm mainForm;
-        TZelFormStore::SetApplicationMainForm(&mainForm);
-        mainForm.show();
-        exitCode = QApplication::exec();
-        TZelFormStore::SetApplicationMainForm(nullptr);
+    try {
+        return RunMainWindow();
+    } catch (const std::exception& error) {
+        // The main window could not be created (for example a setting of the wrong registry
+        // type): the error is shown and the program ends in order.
+        ShowApplicationError(ExceptionText(error));
+        return 1;
     }
-    return exitCode;
 }
