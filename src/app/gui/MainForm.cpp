@@ -47,7 +47,6 @@ TMainFrm* MainFrm()
 
 TMainFrm::TMainFrm()
 {
-    g_mainForm = this;
     CreateControls();
     m_settings = std::make_unique<TSettingsFrm>(this, GuiDM().MsgController, &GuiDM());
     SetAppSettings(m_settings.get());
@@ -63,6 +62,7 @@ TMainFrm::TMainFrm()
     clbOperations->OnKeyPress = [this](QChar key) { return clbOperationsKeyPress(key); };
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [this] { RunHandler([this] { alMainUpdate(); }); });
+    g_mainForm = this;
 }
 
 TMainFrm::~TMainFrm()
