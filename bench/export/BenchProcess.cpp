@@ -53,6 +53,8 @@ TChildResult Collect(pid_t pid, int readFd, double start)
     }
     result.WallSeconds = MonotonicSeconds() - start;
     result.PeakRssKb = usage.ru_maxrss;
+    result.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }

@@ -10,6 +10,7 @@ struct TChildResult {
     int ExitStatus = -1;     // exit code, or 128 + signal
     double WallSeconds = 0;
     long PeakRssKb = 0;      // ru_maxrss of the child
+    double CpuSeconds = 0;   // user and system time of the child
 };
 
 // Runs `work` in a forked child (its own peak memory, nothing shared after the fork) and hands

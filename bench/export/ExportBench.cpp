@@ -335,6 +335,7 @@ struct TSideFigures {
     std::vector<TBenchStatement> Statements;
     std::map<std::string, TStepFigures> Steps;
     double Engine = 0;
+    double EngineCpu = 0;  // CPU time of the engine process in its fastest run
     long PeakRssKb = 0;
 };
 
@@ -403,7 +404,11 @@ void MeasureSide(const TOptions& options, TSideFigures& side, int sideCode)
                 step.EngineFetch = std::atof(parts[3].c_str());
             }
         } else if (line.starts_with("side ")) {
-            side.Engine = Fastest(side.Engine, std::atof(line.c_str() + 5));
+            const double seconds = std::atof(line.c_str() + 5);
+            if (side.Engine == 0 || seconds < side.Engine) {
+                side.Engine = seconds;
+                side.EngineCpu = engine.CpuSeconds;
+            }
         }
     }
 }
@@ -432,6 +437,7 @@ void PrintSide(const TSideFigures& side)
 struct TTotals {
     long Rows = 0;
     double Engine = 0;
+    double EngineCpu = 0;
     double Isql = 0;
     double Count = 0;
     long PeakRssKb = 0;
@@ -446,6 +452,7 @@ TTotals TotalsOf(const TSideFigures& side)
         totals.Count += step.Count;
     }
     totals.Engine = side.Engine;
+    totals.EngineCpu = side.EngineCpu;
     totals.PeakRssKb = side.PeakRssKb;
     return totals;
 }
@@ -453,9 +460,10 @@ TTotals TotalsOf(const TSideFigures& side)
 void PrintTotals(const char* name, const TTotals& t)
 {
     std::printf("  %-11s rows %9ld  engine %7.2f s  %8.0f rows/s  peak memory %6.1f MB  isql %7.2f s  "
-                "server count %7.2f s  engine/isql %.2f (goal <= 0.8)  engine/count %.2f (goal <= 1.3)\n",
+                "server count %7.2f s  engine/isql %.2f (goal <= 0.8)  engine/count %.2f (goal <= 1.3)  "
+                "engine CPU %.2f s (%.0f%% of its wall time)\n",
                 name, t.Rows, t.Engine, Ratio(t.Rows, t.Engine), t.PeakRssKb / 1024.0, t.Isql, t.Count,
-                Ratio(t.Engine, t.Isql), Ratio(t.Engine, t.Count));
+                Ratio(t.Engine, t.Isql), Ratio(t.Engine, t.Count), t.EngineCpu, 100 * Ratio(t.EngineCpu, t.Engine));
 }
 
 int RunEngineOnly(const TOptions& options)
@@ -491,9 +499,9 @@ int Run(const TOptions& options)
 
     std::vector<std::pair<int, TSideFigures>> sides;
     if (options.Deliveries)
-        sides.push_back({1, TSideFigures{"deliveries", DeliveriesSideStatements(statementOptions), {}, 0, 0}});
+        sides.push_back({1, TSideFigures{"deliveries", DeliveriesSideStatements(statementOptions), {}, 0, 0, 0}});
     if (options.Sales)
-        sides.push_back({2, TSideFigures{"sales", SalesSideStatements(statementOptions), {}, 0, 0}});
+        sides.push_back({2, TSideFigures{"sales", SalesSideStatements(statementOptions), {}, 0, 0, 0}});
 
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
@@ -512,6 +520,7 @@ int Run(const TOptions& options)
         const TTotals totals = TotalsOf(side);
         all.Rows += totals.Rows;
         all.Engine += totals.Engine;
+        all.EngineCpu += totals.EngineCpu;
         all.Isql += totals.Isql;
         all.Count += totals.Count;
         all.PeakRssKb = std::max(all.PeakRssKb, totals.PeakRssKb);
