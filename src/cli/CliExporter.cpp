@@ -83,7 +83,7 @@ int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& er
     }
 
     try {
-        TSettings settings(&dataModule);
+        TSettings settings(&dataModule, TSettingsStoreAccess::ReadOnly);
         SetAppSettings(&settings);
         struct ResetSettings {
             ~ResetSettings() { SetAppSettings(nullptr); }

@@ -31,10 +31,11 @@ void ChangeLocationPart(std::string& target, const std::string& text, bool& chan
 
 }  // namespace
 
-TSettings::TSettings(const IConnectionState* connection)
+TSettings::TSettings(const IConnectionState* connection, TSettingsStoreAccess access)
     : DeliveriesExportFileName(DefaultDeliveriesExportFileName()),
       SalesExportFileName(DefaultSalesExportFileName()),
-      m_connection(connection)
+      m_connection(connection),
+      m_access(access)
 {
     ReloadSettings();
 }
@@ -70,7 +71,9 @@ bool TSettings::TakeConnectionLocation()
 void TSettings::LoadSettings(bool readLocation)
 {
     // A key that cannot be opened or created is not an error: every read then gives its default.
-    const TRegIniFile registry(TRootKey::HKEY_LOCAL_MACHINE, ExportKredoraOptionsKey);
+    const bool readOnly = m_access == TSettingsStoreAccess::ReadOnly;
+    const TRegIniFile registry(TRootKey::HKEY_LOCAL_MACHINE, ExportKredoraOptionsKey, !readOnly,
+                               readOnly ? TRegAccess::ReadOnly : TRegAccess::ReadWrite);
     if (readLocation) {
         DatabaseFolder = registry.ReadString("", "DatabaseFolder", "");
         DatabaseHostName = registry.ReadString("", "DatabaseHostName", "");

@@ -9,11 +9,16 @@
 // under HKEY_LOCAL_MACHINE\Software\Orvanta\ExportKredora\Options. Each value carries the name
 // of the registry value that stores it. The settings window is built on this class; the plain
 // holder writes nothing when it goes away.
+// ReadOnly loads without ever creating the key or touching the store (the command-line
+// exporter writes no setting back).
+enum class TSettingsStoreAccess { ReadWrite, ReadOnly };
+
 class TSettings {
 public:
     // `connection` tells whether the database is open and where (nullptr: never connected).
     // Loads the settings (ReloadSettings); registry errors pass to the caller.
-    explicit TSettings(const IConnectionState* connection);
+    explicit TSettings(const IConnectionState* connection,
+                       TSettingsStoreAccess access = TSettingsStoreAccess::ReadWrite);
     virtual ~TSettings() = default;
 
     TSettings(const TSettings&) = delete;
@@ -57,4 +62,5 @@ public:
 
 private:
     const IConnectionState* m_connection;
+    TSettingsStoreAccess m_access;
 };

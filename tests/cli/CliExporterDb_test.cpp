@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 #include "cli/CliExporter.h"
+#include "platform/Paths.h"
 #include "platform/RegIniFile.h"
 #include "platform/RegistryFolder.h"
 
@@ -125,4 +126,20 @@ TEST_F(CliExporter, WritesNoSettingBack)
     EXPECT_EQ(Run({"--from", "01.10.2026", "--to", "31.10.2026", "--operations", "sales"}).ExitCode, 0);
     EXPECT_EQ(Read(Registry() + "/HKEY_LOCAL_MACHINE.reg"), before);
     EXPECT_FALSE(std::filesystem::exists(Registry() + "/HKEY_CURRENT_USER.reg"));
+
+    // connected through the pharmacy system's key alone: the tool's key is not created
+    std::filesystem::remove_all(Registry());
+    SetRegistryFolder(Registry());
+    {
+        TRegIniFile medikon(TRootKey::HKEY_LOCAL_MACHINE, "Software\\Orvanta\\Medikon2\\Options");
+        medikon.WriteString("", "DatabaseHostName", "localhost");
+        medikon.WriteString("", "DatabaseFolder", m_database->Folder());
+    }
+    SetRegistryFolder("");
+    const std::string medikonOnly = Read(Registry() + "/HKEY_LOCAL_MACHINE.reg");
+    const auto result = Run({"--from", "01.10.2026", "--to", "31.10.2026", "--operations", "sales"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(Read(Registry() + "/HKEY_LOCAL_MACHINE.reg"), medikonOnly);
+    // without settings of its own the sales file goes to the program's folder
+    EXPECT_TRUE(std::filesystem::remove(ProgramFolder() + "Import_Sales.txt"));
 }
