@@ -83,13 +83,13 @@ std::string FormatText(const std::string& textTemplate, const std::vector<std::s
     for (size_t i = 0; i < textTemplate.size(); ++i) {
         const char c = textTemplate[i];
         if (c == '%' && i + 1 < textTemplate.size()) {
-            const char spec = textTemplate[i + 1];
-            if (spec == '%') {
+            const char directive = textTemplate[i + 1];
+            if (directive == '%') {
                 result += '%';
                 ++i;
                 continue;
             }
-            if (spec == 's' || spec == 'd') {
+            if (directive == 's' || directive == 'd') {
                 if (next >= args.size())
                     throw EConvertError("Format '" + textTemplate + "' invalid or incompatible with argument");
                 result += args[next++];
