@@ -6,35 +6,11 @@
 #include "SQLCommands.h"
 #include "Sale.h"
 #include "app/core/AppMisc.h"
+#include "platform/ScopeExit.h"
 #include "settings/AppSettings.h"
 #include "settings/Settings.h"
 
 namespace {
-
-// Runs `cleanup` when the scope ends, however it ends.
-template <class F>
-class ScopeExit {
-public:
-    explicit ScopeExit(F f) : m_f(std::move(f)) {}
-    ~ScopeExit() noexcept(false)
-    {
-        if (std::uncaught_exceptions() > m_uncaught) {
-            try {
-                m_f();
-            } catch (...) {
-                // the error already on its way wins
-            }
-        } else {
-            m_f();
-        }
-    }
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-
-private:
-    F m_f;
-    int m_uncaught = std::uncaught_exceptions();
-};
 
 const char* const kCrLf = "\r\n";
 
@@ -109,7 +85,7 @@ bool TExportProcessor::ExportDeliveriesFile(TExportOperations operations)
         return false;
     m_deliveriesFile.Rewrite(m_deliveriesFileName);
     {
-        ScopeExit closeFile([this] { m_deliveriesFile.Close(); });
+        TScopeExit closeFile([this] { m_deliveriesFile.Close(); });
         ExportDeliveries();
         ExportDeliveryCorrections();
     }
@@ -122,7 +98,7 @@ bool TExportProcessor::ExportSalesFile(TExportOperations operations)
         return false;
     m_salesFile.Rewrite(m_salesFileName);
     {
-        ScopeExit closeFile([this] { m_salesFile.Close(); });
+        TScopeExit closeFile([this] { m_salesFile.Close(); });
         ExportSales();
         ExportWriteOffs();
         ExportSalesReports(kAllPaymentTypes);
@@ -142,7 +118,7 @@ void TExportProcessor::SetWaitMessage(const std::string& text)
 void TExportProcessor::OpenQueryWithTexts(FbQuery& query, const TExportStepTexts& texts)
 {
     SetWaitMessage(texts.Fetching);
-    ScopeExit reset([this] { SetWaitMessage(std::string()); });
+    TScopeExit reset([this] { SetWaitMessage(std::string()); });
     query.Open();
 }
 
@@ -155,7 +131,7 @@ void TExportProcessor::RunStep(FbQuery& query, const TExportStepTexts& texts, TE
     int recordCount = 0;
     {
         SetWaitMessage(texts.Counting);
-        ScopeExit reset([this] { SetWaitMessage(std::string()); });
+        TScopeExit reset([this] { SetWaitMessage(std::string()); });
         recordCount = GetRecordCount(query);
     }
     // The progress text once per step, not once per row.

@@ -4,7 +4,7 @@
 #include "CheckListBox.h"
 #include "GuiDataModule.h"
 #include "InputBlocker.h"
-#include "ScopeExit.h"
+#include "platform/ScopeExit.h"
 #include "WaitWindowAdapter.h"
 #include "components/ZelExecWaitFrm.h"
 #include "components/ZelFormStore.h"

@@ -5,7 +5,7 @@
 #include "CheckListBox.h"
 #include "GuiDataModule.h"
 #include "InputBlocker.h"
-#include "ScopeExit.h"
+#include "platform/ScopeExit.h"
 #include "WaitWindowAdapter.h"
 #include "app/core/DatabaseChecks.h"
 #include "components/ZelExecWaitFrm.h"
