@@ -1,5 +1,7 @@
 #include "FbStatus.h"
 
+#include "platform/TextEncoding.h"
+
 std::string StatusText(const ISC_STATUS* status)
 {
     std::string text;
@@ -10,7 +12,8 @@ std::string StatusText(const ISC_STATUS* status)
             text += '\n';
         text += line;
     }
-    return text;
+    // Values quoted by the server come in the connection's character set.
+    return MessageToUtf8(text);
 }
 
 void ThrowStatus(const ISC_STATUS* status)

@@ -141,4 +141,12 @@ TEST_F(DataModuleTest, QueryHelpers)
             << error.what();
     }
     EXPECT_THROW(OpenQuery("SELECT * FROM NO_SUCH_TABLE"), std::exception);
+
+    // a value quoted by the server comes in Windows-1251 and is shown as UTF-8
+    try {
+        OpenQuery("SELECT CAST('\xE0\xE1\xE2' AS INTEGER) FROM RDB$DATABASE");
+        FAIL() << "no error";
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find("абв"), std::string::npos) << error.what();
+    }
 }
