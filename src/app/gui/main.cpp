@@ -2,6 +2,7 @@
 #include "ApplicationErrorBox.h"
 #include "GuiDataModule.h"
 #include "MainForm.h"
+#include "TerminationSignal.h"
 #include "components/ZelFormStore.h"
 #include "components/ZelMisc.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     InstallApplicationErrorBox();
 
     TGuiDataModule dataModule;
+    const TTerminationSignal terminationSignal;
     try {
         return RunMainWindow();
     } catch (const std::exception& error) {
