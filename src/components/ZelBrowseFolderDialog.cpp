@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QStandardPaths>
 
 namespace {
@@ -14,6 +16,20 @@ QString StartFolder(const QString& folder)
         return folder;
     QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     return QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
+}
+
+// A line of its own below the browser's controls.
+void AddStatusLine(QFileDialog& browser, const QString& text)
+{
+    auto* status = new QLabel(text, &browser);
+    status->setObjectName(QStringLiteral("StatusLine"));
+    // A long path is cut by the line, not allowed to widen the browser.
+    status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* grid = qobject_cast<QGridLayout*>(browser.layout());
+    if (grid)
+        grid->addWidget(status, grid->rowCount(), 0, 1, grid->columnCount());
+    else if (browser.layout())
+        browser.layout()->addWidget(status);
 }
 
 } // namespace
@@ -28,7 +44,7 @@ bool TZelBrowseFolderDialog::Execute()
     browser.setFileMode(QFileDialog::Directory);
     browser.setAcceptMode(QFileDialog::AcceptOpen);
     // The status line shows the folder already chosen; the tree opens on it.
-    browser.setLabelText(QFileDialog::FileName, Folder);
+    AddStatusLine(browser, Folder);
     QFileInfo known(Folder);
     if (!Folder.isEmpty() && known.isDir()) {
         QDir parent = known.absoluteDir();

@@ -38,10 +38,16 @@ struct TPlacementRect {
     }
 };
 
+// The normal (restored) rectangle: its place is the frame's, as the form is moved to it, and
+// its size the client area's, as the form is sized to it. A maximised or minimised form knows
+// only the client rectangle of its normal state; its frame lies the frame's margins further
+// out.
 TPlacementRect NormalRect(const QWidget& form)
 {
-    QRect normal = form.isMaximized() || form.isMinimized() ? form.normalGeometry() : form.geometry();
-    QPoint topLeft = form.isMaximized() || form.isMinimized() ? normal.topLeft() : form.pos();
+    const bool normalState = !(form.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    const QRect normal = normalState ? form.geometry() : form.normalGeometry();
+    const QPoint frameOffset = form.geometry().topLeft() - form.pos();
+    const QPoint topLeft = normal.topLeft() - frameOffset;
     return {topLeft.x(), topLeft.y(), topLeft.x() + normal.width(), topLeft.y() + normal.height()};
 }
 

@@ -4,11 +4,14 @@
 #include "platform/Exception.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
+#include <QProxyStyle>
 
 #include <utility>
 
@@ -25,11 +28,39 @@ private:
     bool m_previous;
 };
 
+// Drops the list down below the box, as high as the box's visible item count, also where
+// the application's style would open a menu over the box as high as all the items.
+class TDropDownListStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// One style for every box, made from the application's style when first needed.
+QStyle* DropDownListStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new TDropDownListStyle(QApplication::style()->name());
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 } // namespace
 
 TZelObjectComboBox::TZelObjectComboBox(QWidget* parent) : QComboBox(parent), m_normalColor(ControlColor(this))
 {
     setEditable(true);
+    setStyle(DropDownListStyle());
+    setMaxVisibleItems(DropDownCount);
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_selectingInCode && !isEditable())
             UserChange();

@@ -15,6 +15,9 @@ enum TComboBoxStyle { csDropDown, csDropDownList };
 class TZelObjectComboBox : public QComboBox {
     Q_OBJECT
 public:
+    // Items the open list shows before it scrolls.
+    static constexpr int DropDownCount = 8;
+
     explicit TZelObjectComboBox(QWidget* parent = nullptr);
 
     int KeyValue() const { return m_keyValue; }

@@ -2,6 +2,7 @@
 
 #include "ZelKb.h"
 #include "ZelKbLockKeys.h"
+#include "ZelStatusBarGrip.h"
 #include "ZelStatusBarKeyHook.h"
 
 #include <QCoreApplication>
@@ -26,10 +27,12 @@ TZelStatusBar::TZelStatusBar(QWidget* parent)
       Panels_(std::make_unique<TZelStatusPanels>(*this)),
       FontCopy_(font()),
       Metrics_(std::make_unique<QFontMetrics>(FontCopy_)),
-      Color_(palette().color(QPalette::Button))
+      Color_(palette().color(QPalette::Button)),
+      Grip_(new TZelStatusBarGrip(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    Grip_->PlaceIn(rect());
 }
 
 TZelStatusBar::~TZelStatusBar()
@@ -53,6 +56,7 @@ void TZelStatusBar::SetSizeGrip(bool value)
     if (value == SizeGrip_)
         return;
     SizeGrip_ = value;
+    Grip_->setVisible(value);
     InvalidateSurface();
 }
 
@@ -235,6 +239,7 @@ void TZelStatusBar::paintEvent(QPaintEvent* event)
 void TZelStatusBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    Grip_->PlaceIn(rect());
     InvalidateSurface();
 }
 

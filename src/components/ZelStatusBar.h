@@ -17,6 +17,7 @@
 
 class QHelpEvent;
 class QPainter;
+class TZelStatusBarGrip;
 
 // A status bar whose panels draw themselves. The parts lie left to right, each as wide as its
 // panel's Width, the last one reaching the right end; each has a lowered bevel. Panels are
@@ -40,6 +41,7 @@ public:
     QString Version() const { return QStringLiteral("TZelStatusBar v1.24"); }
 
     // Background of the panels; a colour other than the button face colours the size grip.
+    // Dragging the grip resizes the window.
     QColor Color() const { return Color_; }
     void SetColor(const QColor& color);
     bool SizeGrip() const { return SizeGrip_; }
@@ -122,6 +124,7 @@ private:
     std::unique_ptr<QFontMetrics> Metrics_;
     QColor Color_;
     bool SizeGrip_ = true;
+    TZelStatusBarGrip* Grip_ = nullptr;
     bool UseMonitorDLL_ = false;
     bool Loading_ = false;
     bool WindowCreated_ = false;

@@ -3,6 +3,7 @@
 #include "ZelKbLockKeys.h"
 #include "ZelStatusBar.h"
 #include "ZelStatusBarPanels.h"
+#include "ZelStatusBarPathEllipsis.h"
 
 #include <QBitmap>
 #include <QDateTime>
@@ -444,7 +445,7 @@ void TZelStatusPanel::DrawTextPanel(QPainter& canvas, const QRect& rect)
     if (PanelType_ == sptEllipsisText)
         text = metrics.elidedText(Text_, Qt::ElideRight, r.width());
     else if (PanelType_ == sptEllipsisPath)
-        text = metrics.elidedText(Text_, Qt::ElideMiddle, r.width());
+        text = ElidePath(Text_, metrics, r.width());
     canvas.setPen(StatusBar().FontColor());
     DrawAlignedText(canvas, r, HorizontalFlags(AutoFit_), text);
 }

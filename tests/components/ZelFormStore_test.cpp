@@ -328,4 +328,37 @@ TEST_F(FormStoreTest, StateIsStoredAndRestoredWhenSelected)
     EXPECT_EQ(ReadValue("State"), "2");
 }
 
+// A maximised form stores the place of its normal rectangle as it is restored: the frame's
+// position, so that closing and reopening it again and again does not move it.
+TEST_F(FormStoreTest, MaximisedFormKeepsItsNormalPlaceOverStoreAndRestore)
+{
+    WriteValues({{"Left", "40"}, {"Top", "30"}, {"Width", "320"}, {"Height", "210"}, {"State", "0"}});
+    const auto openStoreAndClose = [this](bool maximise) {
+        TTestForm form;
+        TZelFormStore* store = MakeStore(form);
+        store->StoredProps = {sfpLeft, sfpTop, sfpWidth, sfpHeight, sfpState};
+        form.show();
+        if (maximise)
+            form.showMaximized();
+        form.DestroyWindow();
+    };
+    openStoreAndClose(true);
+    for (int round = 0; round < 3; ++round)
+        openStoreAndClose(false);  // reopened maximised from "State"
+    EXPECT_EQ(ReadValue("Left"), "40");
+    EXPECT_EQ(ReadValue("Top"), "30");
+    EXPECT_EQ(ReadValue("Width"), "320");
+    EXPECT_EQ(ReadValue("Height"), "210");
+    EXPECT_EQ(ReadValue("State"), "2");
+
+    TTestForm form;
+    TZelFormStore* store = MakeStore(form);
+    store->StoredProps = {sfpLeft, sfpTop, sfpWidth, sfpHeight, sfpState};
+    form.show();
+    ASSERT_TRUE(form.isMaximized());
+    form.showNormal();
+    EXPECT_EQ(QRect(form.pos(), form.size()), QRect(40, 30, 320, 210)) << "back where it was before maximising";
+    EXPECT_TRUE(Errors.empty());
+}
+
 } // namespace

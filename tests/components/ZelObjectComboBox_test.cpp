@@ -146,6 +146,28 @@ TEST_F(ZelObjectComboBoxTest, ReadOnlyBindingKeepsFocusOnLeaving)
     EXPECT_TRUE(changes.empty());
 }
 
+// The open list shows eight items and scrolls for the rest, in both styles.
+TEST_F(ZelObjectComboBoxTest, DroppedDownListShowsEightItems)
+{
+    for (TComboBoxStyle style : {csDropDownList, csDropDown}) {
+        combo->SetStyle(style);
+        combo->clear();
+        for (int i = 0; i < 20; ++i)
+            combo->addItem(QString("Item %1").arg(i));
+        EXPECT_EQ(combo->maxVisibleItems(), 8);
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+        QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(list->isVisible()) << "Alt+Down drops the list down";
+        QApplication::processEvents();  // the list lays its items out
+        int whollyShown = 0;
+        for (int row = 0; row < combo->count(); ++row)
+            whollyShown += list->viewport()->rect().contains(list->visualRect(combo->model()->index(row, 0)));
+        EXPECT_EQ(whollyShown, 8) << "style " << style;
+        combo->hidePopup();
+    }
+}
+
 } // namespace
 
 #include "moc_ZelObjectBindingTestObject.cpp"

@@ -46,6 +46,11 @@ bool HasTxtExtension(const std::string& path)
     return dot >= 0 && name.mid(dot).compare(QStringLiteral(".txt"), Qt::CaseInsensitive) == 0;
 }
 
+bool IsEditKey(int key)
+{
+    return key == Qt::Key_Delete || key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
 QColor ColorFromWindowsValue(unsigned value)
 {
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
@@ -309,8 +314,9 @@ bool TSettingsFrm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const auto* keyEvent = static_cast<QKeyEvent*>(event);
         const QString text = keyEvent->text();
+        // Enter is the edit's own key (it moves the focus on), not a character typed into it.
         const bool isCharacter = !text.isEmpty() && !(keyEvent->modifiers() & Qt::ControlModifier)
-            && keyEvent->key() != Qt::Key_Delete && keyEvent->key() != Qt::Key_Escape;
+            && !IsEditKey(keyEvent->key());
         if (isCharacter && !edDeliveryPricesRoundFactorKeyPress(text.at(0)))
             return true;
     }
