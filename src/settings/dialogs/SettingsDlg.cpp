@@ -46,7 +46,8 @@ bool HasTxtExtension(const std::string& path)
     return dot >= 0 && name.mid(dot).compare(QStringLiteral(".txt"), Qt::CaseInsensitive) == 0;
 }
 
-bool IsEditKey(int key)
+// Keys that carry a text but act on the edit or the dialog instead of typing into the edit.
+bool IsCommandKey(int key)
 {
     return key == Qt::Key_Delete || key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
 }
@@ -314,9 +315,8 @@ bool TSettingsFrm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const auto* keyEvent = static_cast<QKeyEvent*>(event);
         const QString text = keyEvent->text();
-        // Enter is the edit's own key (it moves the focus on), not a character typed into it.
         const bool isCharacter = !text.isEmpty() && !(keyEvent->modifiers() & Qt::ControlModifier)
-            && !IsEditKey(keyEvent->key());
+            && !IsCommandKey(keyEvent->key());
         if (isCharacter && !edDeliveryPricesRoundFactorKeyPress(text.at(0)))
             return true;
     }
