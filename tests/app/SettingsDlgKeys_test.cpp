@@ -55,6 +55,8 @@ TEST_P(EscapeInOpenedDialog, ClosesThatDialogOnlyAndTheSettingsStayOpen)
     const int result = Edit([&](TSettingsFrm& dialog) {
         WhenModalActive([&](QWidget* opened) {
             ASSERT_NE(opened, &dialog);
+            auto* files = qobject_cast<QFileDialog*>(opened);
+            ASSERT_TRUE(files && files->testOption(QFileDialog::DontUseNativeDialog)) << "a dialog the keys can drive";
             QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : opened;
             escapeWentToTheOpenedDialog = target->window() == opened;
             QTest::keyClick(target, Qt::Key_Escape);
@@ -84,27 +86,6 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, EscapeInOpenedDialog,
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
-
-TEST_F(SettingsDlgKeysTest, TheSaveDialogIsDrivenByItsOwnKeys)
-{
-    bool typedIntoTheSaveDialog = false;
-    Edit([&](TSettingsFrm& dialog) {
-        ASSERT_TRUE(dialog.SaveDialog->testOption(QFileDialog::DontUseNativeDialog));
-        WhenModalActive([&](QWidget* opened) {
-            QWidget* name = QApplication::focusWidget();
-            ASSERT_NE(name, nullptr);
-            QTest::keyClicks(name, "typed");
-            typedIntoTheSaveDialog = dialog.SaveDialog->findChildren<QWidget*>().contains(name);
-            QTest::keyClick(name, Qt::Key_Escape);
-            if (opened->isVisible())
-                static_cast<QDialog*>(opened)->reject();
-        });
-        QTest::mouseClick(dialog.SpeedButton2, Qt::LeftButton);
-        QTest::keyClick(dialog.edDBHost, Qt::Key_Escape);
-    });
-    EXPECT_TRUE(typedIntoTheSaveDialog);
-    EXPECT_EQ(m_dialog->DeliveriesExportFileName, m_folders.Out() + "/d.txt") << "cancelled: nothing chosen";
-}
 
 struct FactorEnterCase {
     const char* Name;
