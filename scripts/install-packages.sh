@@ -7,6 +7,7 @@ PACKAGES=(
   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
   libmuparser-dev libgtest-dev
   fonts-dejavu-core xvfb xauth x11-utils
+  dbus-daemon avahi-daemon
   time
 )
 missing=()

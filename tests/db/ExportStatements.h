@@ -1,5 +1,5 @@
-// The export statements, word for word as the exporter sends them (lines joined by CR LF).
-// A template's "%s" takes the filter text.
+// The export statements as the exporter sends them: the program's own texts, with a
+// template's "%s" filled by the filter text the way the exporter fills it.
 #pragma once
 
 #include <string>

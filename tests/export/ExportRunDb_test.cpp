@@ -2,8 +2,10 @@
 #include "cli/CliExporter.h"
 #include "export/ExportMessages.h"
 #include "export/ExportProcessor.h"
+#include "export/ExportStrings.h"
 #include "platform/Exception.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -97,14 +99,53 @@ protected:
 
 TEST_F(ExportRun, WritesBothFilesInTheOrderOfTheSteps)
 {
-    const auto result = RunOctober(File("d.txt"), File("s.txt"));
+    TRecordingWindow window;
+    const auto result = Run(File("d.txt"), File("s.txt"), {1, 2}, EncodeDate(2026, 10, 1), EncodeDate(2026, 10, 31), 0,
+                            0, &window);
     EXPECT_TRUE(result.DeliveriesExported);
     EXPECT_TRUE(result.SalesExported);
 
-    // deliveries first, then corrections; sales, write-offs, reports, value invoices
-    const std::vector<std::vector<std::string>> deliveryOrder = {{"1", "2", "13", "14"}, {"1", "2", "13", "14", "5", "6"}};
+    // Every written line reports its step once: the steps in their order, each with its lines.
+    std::vector<std::pair<std::string, size_t>> steps;
+    for (const auto& event : window.Events) {
+        if (event.rfind("progress:", 0) != 0)
+            continue;
+        const std::string text = event.substr(9, event.find(':', 9) - 9);
+        if (steps.empty() || steps.back().first != text)
+            steps.emplace_back(text, 0);
+        ++steps.back().second;
+    }
+    const std::vector<std::string> expectedSteps = {
+        ExportStrings::Deliveries.Processing, ExportStrings::DeliveryCorrections.Processing,
+        ExportStrings::Sales.Processing,      ExportStrings::WriteOffs.Processing,
+        ExportStrings::SalesReports.Processing, ExportStrings::HealthFundInvoices.Processing};
+    ASSERT_EQ(steps.size(), expectedSteps.size());
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i].first, expectedSteps[i]);
+        EXPECT_GT(steps[i].second, 0u) << steps[i].first;
+    }
+
+    // deliveries first, then corrections: the debit notes (5, 6) only come from the corrections
+    const auto deliveryLines = Lines(ReadFile(File("d.txt")));
+    ASSERT_EQ(deliveryLines.size(), steps[0].second + steps[1].second);
+    size_t debitNotes = 0;
+    for (size_t i = 0; i < deliveryLines.size(); ++i) {
+        const std::string type = deliveryLines[i].substr(0, deliveryLines[i].find('|'));
+        const bool debitNote = type == "5" || type == "6";
+        debitNotes += debitNote;
+        if (i < steps[0].second) {
+            EXPECT_TRUE(type == "1" || type == "2" || type == "13" || type == "14") << i << ": " << deliveryLines[i];
+        }
+        EXPECT_TRUE(Fields(deliveryLines[i]).size() == 14u || Fields(deliveryLines[i]).size() == 13u)
+            << deliveryLines[i];
+    }
+    EXPECT_GT(debitNotes, 0u);
+
+    // sales, write-offs, reports, value invoices
+    const auto salesLines = Lines(ReadFile(File("s.txt")));
+    ASSERT_EQ(salesLines.size(), steps[2].second + steps[3].second + steps[4].second + steps[5].second);
     std::string order;
-    for (const auto& line : Lines(ReadFile(File("s.txt")))) {
+    for (const auto& line : salesLines) {
         const std::string type = line.substr(0, line.find('|'));
         const char kind = type == "3" || type == "4" ? 'S' : type == "11" || type == "12" ? 'W' : type == "9" || type == "10" ? 'R' : type == "15" ? 'V' : '?';
         if (order.empty() || order.back() != kind)
@@ -112,19 +153,21 @@ TEST_F(ExportRun, WritesBothFilesInTheOrderOfTheSteps)
         EXPECT_EQ(FieldCount(line), kind == 'S' ? 16u : kind == 'V' ? 14u : 13u) << line;
     }
     EXPECT_EQ(order, "SWRV");
-    for (const auto& line : Lines(ReadFile(File("d.txt"))))
-        EXPECT_TRUE(Fields(line).size() == 14u || Fields(line).size() == 13u) << line;
 }
 
 TEST_F(ExportRun, ReimbursementColumnsChangeEverySalesLine)
 {
     Settings().ExportReimbursment = true;
     RunOctober("", File("s.txt"), {2});
+    std::set<std::string> types;
     for (const auto& line : Lines(ReadFile(File("s.txt")))) {
         const std::string type = line.substr(0, line.find('|'));
+        types.insert(type);
         const size_t expected = type == "3" || type == "4" ? 18u : type == "15" ? 16u : 15u;
         EXPECT_EQ(FieldCount(line), expected) << line;
     }
+    // every line kind of the sales file was there to be checked
+    EXPECT_EQ(types, (std::set<std::string>{"3", "4", "9", "10", "11", "12", "15"}));
 }
 
 TEST_F(ExportRun, FiltersReachTheProcedures)
@@ -263,8 +306,13 @@ TEST_F(ExportRun, AHiddenWaitWindowIsLeftAlone)
     TRecordingWindow window;
     window.Showing = false;
     Run("", File("s.txt"), {2}, EncodeDate(2026, 10, 15), EncodeDate(2026, 10, 15), 0, 0, &window);
+    // the run went through its steps (the value invoice's progress), yet the window kept its text
+    EXPECT_NE(std::find(window.Events.begin(), window.Events.end(),
+                        "progress:Обработване на стойностните фактури към НЗОК!:1/1"),
+              window.Events.end());
     for (const auto& event : window.Events)
         EXPECT_EQ(event.rfind("wait:", 0), std::string::npos) << event;
+    EXPECT_EQ(window.Message, "Моля, изчакайте експорта на данните!");
 }
 
 TEST_F(ExportRun, PaymentTypeFilterAndMessages)
