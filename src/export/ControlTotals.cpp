@@ -1,11 +1,23 @@
 #include "ControlTotals.h"
 
+#include "ImportLineResolver.h"
+
 void TControlTotals::AddLine(std::string_view line)
 {
     TImportLineFields fields;
     SplitImportLine(line, fields);
-    const int documentType = fields.Count > 0 ? ParseDocumentType(fields.Fields[0]) : 0;
-    AddSplitLine(fields, FindImportLineLayout(documentType, fields.Count));
+    const int documentType = ParseDocumentType(fields.Fields[0]);
+    const TImportLineLayout* layout = FindImportLineLayout(documentType, fields.Count);
+    if (layout && FitsImportLineLayout(fields, *layout)) {
+        AddSplitLine(fields, layout);
+        return;
+    }
+    // A text that holds the separator moves the amounts to later fields.
+    TResolvedImportLine resolved;
+    if (ResolveSeparatorsInText(fields, documentType, std::nullopt, resolved))
+        AddSplitLine(resolved.Fields, resolved.Layout);
+    else
+        AddSplitLine(fields, layout);
 }
 
 void TControlTotals::AddSplitLine(const TImportLineFields& fields, const TImportLineLayout* layout)

@@ -20,6 +20,7 @@ class TControlTotals {
 public:
     // One line as written, without its CR LF. The line's layout (which fields are amounts) follows from
     // its document type (field 1) and its field count; a field that is not a number is left out of the sums.
+    // A line whose text field holds the separator is summed as the file checker reads it.
     void AddLine(std::string_view line);
     // The same for a line already split, with its layout (nullptr when the line has none).
     void AddSplitLine(const TImportLineFields& fields, const TImportLineLayout* layout);

@@ -48,6 +48,22 @@ std::int64_t UnlistedBadLines(const TImportFileCheck& check)
     return check.BadLines - static_cast<std::int64_t>(check.Problems.size());
 }
 
+QJsonArray ProblemsJson(const std::vector<TLineProblem>& problems)
+{
+    QJsonArray items;
+    for (const TLineProblem& problem : problems) {
+        QJsonObject item{{"line", static_cast<qint64>(problem.Line)}};
+        if (problem.Field != 0) {
+            item["field"] = static_cast<qint64>(problem.Field);
+            if (!problem.FieldName.empty())
+                item["fieldName"] = QString::fromStdString(problem.FieldName);
+        }
+        item["reason"] = QString::fromStdString(problem.Reason);
+        items.append(item);
+    }
+    return items;
+}
+
 QJsonObject FileJson(const TImportFileCheck& check)
 {
     QJsonObject file;
@@ -72,19 +88,10 @@ QJsonObject FileJson(const TImportFileCheck& check)
             {"sum", QString::fromStdString(total.Sum)}});
     file["totals"] = totals;
     file["badLines"] = static_cast<qint64>(check.BadLines);
-    QJsonArray problems;
-    for (const TLineProblem& problem : check.Problems) {
-        QJsonObject item{{"line", static_cast<qint64>(problem.Line)}};
-        if (problem.Field != 0) {
-            item["field"] = static_cast<qint64>(problem.Field);
-            if (!problem.FieldName.empty())
-                item["fieldName"] = QString::fromStdString(problem.FieldName);
-        }
-        item["reason"] = QString::fromStdString(problem.Reason);
-        problems.append(item);
-    }
-    file["problems"] = problems;
+    file["problems"] = ProblemsJson(check.Problems);
     file["unlistedBadLines"] = static_cast<qint64>(UnlistedBadLines(check));
+    file["separatorLines"] = static_cast<qint64>(check.SeparatorLines);
+    file["separatorNotes"] = ProblemsJson(check.SeparatorNotes);
     return file;
 }
 
@@ -109,6 +116,14 @@ std::string FormatImportCheckText(const TImportFileCheck& check)
         text += "    " + ProblemText(problem) + "\n";
     if (UnlistedBadLines(check) > 0)
         text += "    ... and " + Plural(UnlistedBadLines(check), "more bad line", "more bad lines") + "\n";
+    if (check.SeparatorLines > 0) {
+        text += "  lines with \"|\" inside a text field: " + std::to_string(check.SeparatorLines) + "\n";
+        for (const TLineProblem& note : check.SeparatorNotes)
+            text += "    " + ProblemText(note) + "\n";
+        const std::int64_t unlisted = check.SeparatorLines - static_cast<std::int64_t>(check.SeparatorNotes.size());
+        if (unlisted > 0)
+            text += "    ... and " + Plural(unlisted, "more line", "more lines") + "\n";
+    }
     return text;
 }
 

@@ -143,6 +143,7 @@ bool CheckImportField(TFieldFormat format, std::string_view value, std::string_v
     case TFieldFormat::DocumentType:
         return ParseDocumentType(value) != 0 || Fail(reason, value, "unknown document type");
     case TFieldFormat::Text: return true;
+    case TFieldFormat::Name: return true;
     case TFieldFormat::Date: return CheckDate(value, reason);
     case TFieldFormat::DateNumber: return CheckDateNumber(value, documentDate, reason);
     case TFieldFormat::Integer: return CheckInteger32(value, reason);

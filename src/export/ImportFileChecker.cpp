@@ -73,10 +73,9 @@ void TImportFileChecker::CheckLine(std::string_view line, TLineEnd end)
     ++m_lineNumber;
     SplitImportLine(line, m_fields);
     const int documentType = ParseDocumentType(m_fields.Fields[0]);
-    const TImportLineLayout* layout = FindImportLineLayout(documentType, m_fields.Count);
-    m_totals.AddSplitLine(m_fields, layout);
     if (documentType != 0)
         ++m_result.LinesPerDocumentType[static_cast<std::size_t>(documentType)];
+    const TImportLineLayout* layout = FindImportLineLayout(documentType, m_fields.Count);
 
     TLineProblem problem;
     problem.Line = m_lineNumber;
@@ -84,10 +83,61 @@ void TImportFileChecker::CheckLine(std::string_view line, TLineEnd end)
         problem.Reason = "the line ends with LF without CR";
     else if (end == TLineEnd::Missing)
         problem.Reason = "the last line has no CR LF";
-    const bool valid = problem.Reason.empty() && CheckBytes(line, problem) &&
-        CheckLayout(m_fields, documentType, layout, problem) && CheckFields(m_fields, *layout, problem);
+    bool valid = problem.Reason.empty() && CheckBytes(line, problem) &&
+        CheckDocumentType(m_fields, documentType, problem);
+    const TImportLineFields* fields = &m_fields;
+    if (valid) {
+        valid = CheckLayout(m_fields, documentType, layout, problem) && CheckFields(m_fields, *layout, problem);
+        if (!valid && ResolveSeparators(documentType)) {
+            valid = true;
+            layout = m_resolved.Layout;
+            fields = &m_resolved.Fields;
+            NoteSeparators(m_fields.Count);
+        }
+        if (valid)
+            KeepFileLayout(*layout);
+    }
+    m_totals.AddSplitLine(*fields, layout);
     if (!valid)
         Report(std::move(problem));
+}
+
+bool TImportFileChecker::ResolveSeparators(int documentType)
+{
+    const std::optional<bool> reimbursement =
+        m_reimbursementLine != 0 ? std::optional<bool>(m_reimbursementColumns) : std::nullopt;
+    if (!ResolveSeparatorsInText(m_fields, documentType, reimbursement, m_resolved))
+        return false;
+    TLineProblem ignored;
+    return CheckLayout(m_resolved.Fields, documentType, m_resolved.Layout, ignored) &&
+        CheckFields(m_resolved.Fields, *m_resolved.Layout, ignored);
+}
+
+// The first valid line fixes the sales layout and the prices' decimals for the whole file.
+void TImportFileChecker::KeepFileLayout(const TImportLineLayout& layout)
+{
+    if (m_reimbursementLine == 0 && layout.File == TImportFileKind::Sales) {
+        m_reimbursementLine = m_lineNumber;
+        m_reimbursementColumns = layout.ReimbursementColumns;
+    }
+    if (m_priceDecimalsLine == 0 && m_linePriceDecimals != 0) {
+        m_priceDecimalsLine = m_lineNumber;
+        m_priceDecimals = m_linePriceDecimals;
+    }
+}
+
+void TImportFileChecker::NoteSeparators(std::size_t fieldCount)
+{
+    ++m_result.SeparatorLines;
+    if (m_result.SeparatorNotes.size() >= ListedProblems)
+        return;
+    TLineProblem note;
+    note.Line = m_lineNumber;
+    note.Field = m_resolved.TextField;
+    note.FieldName = m_resolved.Layout->Fields[m_resolved.TextField - 1].Name;
+    note.Reason = "the text holds \"|\", which gives the line " + std::to_string(fieldCount) + " fields instead of " +
+        std::to_string(m_resolved.Layout->Fields.size());
+    m_result.SeparatorNotes.push_back(std::move(note));
 }
 
 // The files are Windows-1251, where every byte but 0x98 is a character. A line is taken for UTF-8
@@ -142,8 +192,7 @@ bool TImportFileChecker::CheckBytes(std::string_view line, TLineProblem& problem
     return true;
 }
 
-bool TImportFileChecker::CheckLayout(const TImportLineFields& fields, int documentType,
-    const TImportLineLayout* layout, TLineProblem& problem)
+bool TImportFileChecker::CheckDocumentType(const TImportLineFields& fields, int documentType, TLineProblem& problem)
 {
     if (fields.Count == 1 && fields.Fields[0].empty()) {
         problem.Reason = "empty line";
@@ -166,43 +215,46 @@ bool TImportFileChecker::CheckLayout(const TImportLineFields& fields, int docume
             " file, but line " + std::to_string(m_kindLine) + " makes this a " + FileKindName(m_result.Kind) + " file";
         return false;
     }
+    return true;
+}
+
+bool TImportFileChecker::CheckLayout(const TImportLineFields& fields, int documentType,
+    const TImportLineLayout* layout, TLineProblem& problem) const
+{
     if (!layout) {
         problem.Reason = std::to_string(fields.Count) + " fields; a line of document type " +
             std::to_string(documentType) + " has " + CountList(AllowedFieldCounts(documentType));
         return false;
     }
-    if (layout->File != TImportFileKind::Sales)
+    if (layout->File != TImportFileKind::Sales || m_reimbursementLine == 0 ||
+        layout->ReimbursementColumns == m_reimbursementColumns)
         return true;
-    if (m_reimbursementLine == 0) {
-        m_reimbursementLine = m_lineNumber;
-        m_reimbursementColumns = layout->ReimbursementColumns;
-    } else if (layout->ReimbursementColumns != m_reimbursementColumns) {
-        problem.Reason = std::to_string(fields.Count) + " fields: a " + layout->Kind +
-            (layout->ReimbursementColumns ? " with" : " without") + " the reimbursement columns, but line " +
-            std::to_string(m_reimbursementLine) + (m_reimbursementColumns ? " has them" : " has none");
-        return false;
-    }
-    return true;
+    problem.Reason = std::to_string(fields.Count) + " fields: a " + layout->Kind +
+        (layout->ReimbursementColumns ? " with" : " without") + " the reimbursement columns, but line " +
+        std::to_string(m_reimbursementLine) + (m_reimbursementColumns ? " has them" : " has none");
+    return false;
 }
 
 bool TImportFileChecker::CheckFields(const TImportLineFields& fields, const TImportLineLayout& layout,
     TLineProblem& problem)
 {
     const std::string_view documentDate = fields.Fields[2];
+    m_linePriceDecimals = 0;
     for (std::size_t i = 0; i < layout.Fields.size(); ++i) {
         const TImportField& field = layout.Fields[i];
         int decimals = 0;
         bool valid = CheckImportField(field.Format, fields.Fields[i], documentDate, decimals, m_reason);
         if (valid && field.Format == TFieldFormat::Price) {
-            if (m_priceDecimalsLine == 0) {
-                m_priceDecimalsLine = m_lineNumber;
-                m_priceDecimals = decimals;
-            } else if (decimals != m_priceDecimals) {
+            // Every price of a file has the round factor's decimals.
+            const int expected = m_priceDecimalsLine != 0 ? m_priceDecimals : m_linePriceDecimals;
+            if (expected != 0 && decimals != expected) {
                 m_reason = QuoteFieldValue(fields.Fields[i]) + ": " + std::to_string(decimals) +
-                    " decimals, but the prices of line " + std::to_string(m_priceDecimalsLine) + " have " +
-                    std::to_string(m_priceDecimals);
+                    " decimals, but the prices of line " +
+                    std::to_string(m_priceDecimalsLine != 0 ? m_priceDecimalsLine : m_lineNumber) + " have " +
+                    std::to_string(expected);
                 valid = false;
             }
+            m_linePriceDecimals = expected != 0 ? expected : decimals;
         }
         if (!valid) {
             problem.Field = i + 1;

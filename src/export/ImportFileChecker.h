@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControlTotals.h"
+#include "ImportLineResolver.h"
 #include "ImportLineSchema.h"
 
 #include <array>
@@ -9,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-// One bad line: the first problem found on it.
+// One bad line: the first problem found on it. Also a line that passes with a remark.
 struct TLineProblem {
     std::int64_t Line = 0;    // from 1
     std::size_t Field = 0;    // from 1; 0 when the problem is the whole line
@@ -27,6 +28,10 @@ struct TImportFileCheck {
     std::vector<TColumnTotal> Totals;
     std::int64_t BadLines = 0;
     std::vector<TLineProblem> Problems;  // the first bad lines, at most TImportFileChecker::ListedProblems
+    // Lines that are well-formed once a text field is read with the separators it holds; the
+    // exporter writes such lines, but a reader that splits at every "|" misreads them.
+    std::int64_t SeparatorLines = 0;
+    std::vector<TLineProblem> SeparatorNotes;  // the first of them, at most ListedProblems
 
     bool Readable() const { return ReadError.empty(); }
     bool Valid() const { return Readable() && BadLines == 0; }
@@ -46,10 +51,15 @@ public:
 
 private:
     bool CheckBytes(std::string_view line, TLineProblem& problem) const;
+    bool CheckDocumentType(const TImportLineFields& fields, int documentType, TLineProblem& problem);
     bool CheckLayout(const TImportLineFields& fields, int documentType, const TImportLineLayout* layout,
-        TLineProblem& problem);
+        TLineProblem& problem) const;
     bool CheckFields(const TImportLineFields& fields, const TImportLineLayout& layout, TLineProblem& problem);
+    // Reads the line with a text field that holds separators; true when it is then well-formed.
+    bool ResolveSeparators(int documentType);
+    void KeepFileLayout(const TImportLineLayout& layout);
     void Report(TLineProblem problem);
+    void NoteSeparators(std::size_t fieldCount);
 
     std::int64_t m_lineNumber = 0;
     TImportLineFields m_fields;
@@ -61,6 +71,8 @@ private:
     bool m_reimbursementColumns = false;
     std::int64_t m_priceDecimalsLine = 0;
     int m_priceDecimals = 0;
+    int m_linePriceDecimals = 0;  // of the line being checked, 0 when it has no price
+    TResolvedImportLine m_resolved;
     std::string m_reason;
 };
 

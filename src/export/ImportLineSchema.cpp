@@ -13,11 +13,11 @@ constexpr TImportField kDeliveryFields[] = {
     {"document number", F::Text, C::None},
     {"document date", F::Date, C::None},
     {"supplier code", F::Text, C::None},
-    {"supplier name", F::Text, C::None},
+    {"supplier name", F::Name, C::None},
     {"supplier VAT number", F::Text, C::None},
     {"article code", F::Integer, C::None},
-    {"article name", F::Text, C::None},
-    {"measure", F::Text, C::None},
+    {"article name", F::Name, C::None},
+    {"measure", F::Name, C::None},
     {"quantity", F::Quantity, C::Quantity},
     {"unit price", F::Price, C::Price},
     {"value", F::Price, C::Value},
@@ -31,11 +31,11 @@ constexpr TImportField kCorrectionFields[] = {
     {"document number", F::Text, C::None},
     {"document date", F::Date, C::None},
     {"supplier code", F::Text, C::None},
-    {"supplier name", F::Text, C::None},
+    {"supplier name", F::Name, C::None},
     {"supplier VAT number", F::Text, C::None},
     {"article code", F::Integer, C::None},
-    {"article name", F::Text, C::None},
-    {"measure", F::Text, C::None},
+    {"article name", F::Name, C::None},
+    {"measure", F::Name, C::None},
     {"quantity", F::IntegerQuantity, C::Quantity},
     {"unit price", F::Price, C::Price},
     {"value", F::Price, C::Value},
@@ -51,8 +51,8 @@ constexpr TImportField kSaleFields[] = {
     {"customer name", F::Text, C::None},
     {"customer VAT number", F::Text, C::None},
     {"article code", F::Integer, C::None},
-    {"article name", F::Text, C::None},
-    {"measure", F::Text, C::None},
+    {"article name", F::Name, C::None},
+    {"measure", F::Name, C::None},
     {"quantity", F::Quantity, C::Quantity},
     {"unit price", F::Price, C::Price},
     {"value", F::Price, C::Value},
@@ -70,8 +70,8 @@ constexpr TImportField kHealthFundSaleFields[] = {
     {"customer name", F::Text, C::None},
     {"customer VAT number", F::Text, C::None},
     {"article code", F::Integer, C::None},
-    {"article name", F::Text, C::None},
-    {"measure", F::Text, C::None},
+    {"article name", F::Name, C::None},
+    {"measure", F::Name, C::None},
     {"quantity", F::Quantity, C::Quantity},
     {"unit price", F::Price, C::Price},
     {"reimbursement", F::Price, C::Reimbursement},
@@ -91,8 +91,8 @@ constexpr TImportField kFreeSaleReimbursementFields[] = {
     {"customer name", F::Text, C::None},
     {"customer VAT number", F::Text, C::None},
     {"article code", F::Integer, C::None},
-    {"article name", F::Text, C::None},
-    {"measure", F::Text, C::None},
+    {"article name", F::Name, C::None},
+    {"measure", F::Name, C::None},
     {"quantity", F::Quantity, C::Quantity},
     {"unit price", F::Price, C::Price},
     {"reimbursement", F::Empty, C::Reimbursement},
@@ -112,8 +112,8 @@ constexpr TImportField kSalesReportFields[] = {
     {"customer name", F::Empty, C::None},
     {"customer VAT number", F::Empty, C::None},
     {"article code", F::Integer, C::None},
-    {"article name", F::Text, C::None},
-    {"measure", F::Text, C::None},
+    {"article name", F::Name, C::None},
+    {"measure", F::Name, C::None},
     {"quantity", F::Quantity, C::Quantity},
     {"unit price", F::Price, C::Price},
     {"reimbursement", F::Empty, C::Reimbursement},
@@ -130,8 +130,8 @@ constexpr TImportField kSalesReportNoReimbursementFields[] = {
     {"customer name", F::Empty, C::None},
     {"customer VAT number", F::Empty, C::None},
     {"article code", F::Integer, C::None},
-    {"article name", F::Text, C::None},
-    {"measure", F::Text, C::None},
+    {"article name", F::Name, C::None},
+    {"measure", F::Name, C::None},
     {"quantity", F::Quantity, C::Quantity},
     {"unit price", F::Price, C::Price},
     {"value", F::Price, C::Value},
@@ -146,8 +146,8 @@ constexpr TImportField kWriteOffFields[] = {
     {"customer name", F::Text, C::None},
     {"customer VAT number", F::Text, C::None},
     {"article code", F::Integer, C::None},
-    {"article name", F::Text, C::None},
-    {"measure", F::Text, C::None},
+    {"article name", F::Name, C::None},
+    {"measure", F::Name, C::None},
     {"quantity", F::Quantity, C::Quantity},
     {"unit price", F::TwoDecimals, C::Price},
     {"reimbursement", F::Empty, C::Reimbursement},
@@ -164,8 +164,8 @@ constexpr TImportField kWriteOffNoReimbursementFields[] = {
     {"customer name", F::Text, C::None},
     {"customer VAT number", F::Text, C::None},
     {"article code", F::Integer, C::None},
-    {"article name", F::Text, C::None},
-    {"measure", F::Text, C::None},
+    {"article name", F::Name, C::None},
+    {"measure", F::Name, C::None},
     {"quantity", F::Quantity, C::Quantity},
     {"unit price", F::TwoDecimals, C::Price},
     {"value", F::TwoDecimals, C::Value},
@@ -223,6 +223,14 @@ constexpr TImportLineLayout kWriteOff{"write-off line", D::Sales, false, kWriteO
 constexpr TImportLineLayout kWriteOffWithReimbursement{"write-off line", D::Sales, true, kWriteOffFields};
 constexpr TImportLineLayout kValueInvoice{"value invoice line", D::Sales, false, kValueInvoiceNoReimbursementFields};
 constexpr TImportLineLayout kValueInvoiceWithReimbursement{"value invoice line", D::Sales, true, kValueInvoiceFields};
+
+constexpr const TImportLineLayout* kDeliveryLayouts[] = {&kDeliveryWithPaymentDate, &kDelivery, &kCorrection};
+constexpr const TImportLineLayout* kDebitNoteLayouts[] = {&kCorrection};
+constexpr const TImportLineLayout* kFreeSaleLayouts[] = {&kFreeSaleWithReimbursement, &kFreeSale};
+constexpr const TImportLineLayout* kHealthFundSaleLayouts[] = {&kHealthFundSaleWithReimbursement, &kHealthFundSale};
+constexpr const TImportLineLayout* kSalesReportLayouts[] = {&kSalesReportWithReimbursement, &kSalesReport};
+constexpr const TImportLineLayout* kWriteOffLayouts[] = {&kWriteOffWithReimbursement, &kWriteOff};
+constexpr const TImportLineLayout* kValueInvoiceLayouts[] = {&kValueInvoiceWithReimbursement, &kValueInvoice};
 
 constexpr std::size_t kDeliveryCounts[] = {13, 14, 15};
 constexpr std::size_t kDebitNoteCounts[] = {13};
@@ -287,6 +295,20 @@ const TImportLineLayout* FindImportLineLayout(int documentType, std::size_t fiel
         return fieldCount == 14 ? &kValueInvoice : fieldCount == 16 ? &kValueInvoiceWithReimbursement : nullptr;
     default:
         return nullptr;
+    }
+}
+
+std::span<const TImportLineLayout* const> ImportLineLayouts(int documentType)
+{
+    switch (documentType) {
+    case 1: case 2: case 13: case 14: return kDeliveryLayouts;
+    case 5: case 6: return kDebitNoteLayouts;
+    case 3: return kFreeSaleLayouts;
+    case 4: return kHealthFundSaleLayouts;
+    case 9: case 10: return kSalesReportLayouts;
+    case 11: case 12: return kWriteOffLayouts;
+    case 15: return kValueInvoiceLayouts;
+    default: return {};
     }
 }
 

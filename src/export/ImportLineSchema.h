@@ -14,7 +14,8 @@ enum class TImportFileKind : uint8_t { Unknown, Deliveries, Sales };
 
 enum class TFieldFormat : uint8_t {
     DocumentType,
-    Text,
+    Text,             // may hold the separator: the exporter writes some texts without removing it
+    Name,             // a text from which the exporter removes the separator
     Date,             // dd.MM.yyyy
     DateNumber,       // yyyyMMdd, the date of field 3
     Integer,          // a 32-bit signed integer
@@ -55,12 +56,14 @@ int ParseDocumentType(std::string_view field);
 TImportFileKind FileKindOfDocumentType(int documentType);
 // The layout of a line of `documentType` with `fieldCount` fields; nullptr when there is none.
 const TImportLineLayout* FindImportLineLayout(int documentType, std::size_t fieldCount);
+// Every layout of the document type, the one with the most fields first.
+std::span<const TImportLineLayout* const> ImportLineLayouts(int documentType);
 // The field counts that the document type allows, in ascending order (empty for an unknown type).
 std::span<const std::size_t> AllowedFieldCounts(int documentType);
 
 // The fields of one line. Only the first Capacity fields are kept; Count counts them all.
 struct TImportLineFields {
-    static constexpr std::size_t Capacity = 20;
+    static constexpr std::size_t Capacity = 24;
     std::array<std::string_view, Capacity> Fields;
     std::size_t Count = 0;
 };

@@ -64,12 +64,14 @@ TEST(ControlTotals, SumsTheAmountColumnsOfEachLayout)
     totals.AddLine("11|W-1|05.03.2024|0|||7|Art|pcs|0.500|3.40||1.70||1");
     totals.AddLine("9|20240305|05.03.2024||||7|Art|pcs|10.000|1.00||10.00||1");
     totals.AddLine("15|123|31.03.2024|||||||1|1520.50||1520.50||1|Tuk da izleze");
-    // Not a layout: one field too many, counted as a line but not summed.
-    totals.AddLine("4|100|05.03.2024|123|Name|BG1|7|Art|pcs|2.000|1.50|0.75|3.00|1.50|1|1|5|remark|x");
-    EXPECT_EQ(totals.Lines(), 6);
+    // A company name that holds the separator moves the amounts one field on; they are still summed.
+    totals.AddLine("4|100|05.03.2024|123|Smile | Ltd|BG1|7|Art|pcs|2.000|1.50|0.75|3.00|1.50|1|1|5|remark");
+    // No layout: counted as a line, not summed.
+    totals.AddLine("4|100|05.03.2024|123|Name|BG1|7|Art|pcs|2.000");
+    EXPECT_EQ(totals.Lines(), 7);
     const std::vector<TColumnTotal> expected = {
-        {"quantity", "15.000"}, {"price", "1528.65"}, {"reimbursement", "0.75"},
-        {"value", "1538.58"}, {"totalReimbursement", "1.50"}};
+        {"quantity", "17.000"}, {"price", "1530.15"}, {"reimbursement", "1.50"},
+        {"value", "1541.58"}, {"totalReimbursement", "3.00"}};
     ASSERT_EQ(totals.Totals().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(totals.Totals()[i].Column, expected[i].Column);
