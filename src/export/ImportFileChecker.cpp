@@ -134,8 +134,13 @@ void TImportFileChecker::NoteSeparators(std::size_t fieldCount)
     TLineProblem note;
     note.Line = m_lineNumber;
     note.Field = m_resolved.TextField;
-    note.FieldName = m_resolved.Layout->Fields[m_resolved.TextField - 1].Name;
-    note.Reason = "the text holds \"|\", which gives the line " + std::to_string(fieldCount) + " fields instead of " +
+    for (std::size_t i = 0; i < m_resolved.TextFields.size(); ++i) {
+        if (i > 0)
+            note.FieldName += i + 1 == m_resolved.TextFields.size() ? " or " : ", ";
+        note.FieldName += m_resolved.Layout->Fields[m_resolved.TextFields[i] - 1].Name;
+    }
+    note.Reason = std::string(m_resolved.TextFields.size() > 1 ? "one of the texts from this field on" : "the text") +
+        " holds \"|\", which gives the line " + std::to_string(fieldCount) + " fields instead of " +
         std::to_string(m_resolved.Layout->Fields.size());
     m_result.SeparatorNotes.push_back(std::move(note));
 }

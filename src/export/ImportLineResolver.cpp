@@ -46,15 +46,22 @@ bool ResolveSeparatorsInText(const TImportLineFields& fields, int documentType,
             layout->ReimbursementColumns != *reimbursementColumns)
             continue;
         const std::size_t extra = fields.Count - layout->Fields.size();
+        resolved.TextFields.clear();
+        TImportLineFields joined;
         for (std::size_t at = 0; at < layout->Fields.size(); ++at) {
             if (layout->Fields[at].Format != TFieldFormat::Text)
                 continue;
-            JoinFields(fields, at, extra, resolved.Fields);
-            if (FitsImportLineLayout(resolved.Fields, *layout)) {
-                resolved.Layout = layout;
-                resolved.TextField = at + 1;
-                return true;
-            }
+            JoinFields(fields, at, extra, joined);
+            if (!FitsImportLineLayout(joined, *layout))
+                continue;
+            if (resolved.TextFields.empty())
+                resolved.Fields = joined;
+            resolved.TextFields.push_back(at + 1);
+        }
+        if (!resolved.TextFields.empty()) {
+            resolved.Layout = layout;
+            resolved.TextField = resolved.TextFields.front();
+            return true;
         }
     }
     return false;
