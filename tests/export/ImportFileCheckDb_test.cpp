@@ -4,6 +4,8 @@
 #include "export/ImportFileChecker.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -16,6 +18,16 @@ protected:
         std::filesystem::create_directories(m_folder);
     }
     std::string File(const std::string& name) const { return m_folder + "/" + name; }
+
+    static void AddGeneratedYear(int saleItems, int deliveryItems, int year)
+    {
+        std::ifstream script(KREDORA_DB_DIR "/generate.sql");
+        std::ostringstream text;
+        text << script.rdbuf();
+        Database().Execute(text.str());
+        Database().Execute("EXECUTE PROCEDURE SP_GENERATE_DATA(" + std::to_string(saleItems) + ", " +
+            std::to_string(deliveryItems) + ", " + std::to_string(year) + ");");
+    }
 
     void ExportYear(int year)
     {
@@ -56,4 +68,26 @@ TEST_F(ImportFileCheck, EveryExportOfTheDemoDataPasses)
                     EXPECT_GT(check.Lines, 10);
                 }
             }
+}
+
+// A generated year has every line kind in numbers and the generator's own texts and amounts.
+TEST_F(ImportFileCheck, AGeneratedYearPasses)
+{
+    AddGeneratedYear(20000, 6000, 2025);
+    for (const bool reimbursement : {false, true}) {
+        Settings().ExportReimbursment = reimbursement;
+        Settings().ExportDeliveryPaymentDate = reimbursement;
+        Settings().DeliveryPricesRoundFactor = reimbursement ? 5 : 2;
+        ExportYear(2025);
+        const TImportFileCheck deliveries = CheckImportFile(File("d.txt"));
+        const TImportFileCheck sales = CheckImportFile(File("s.txt"));
+        EXPECT_TRUE(deliveries.Valid()) << Describe(deliveries);
+        EXPECT_TRUE(sales.Valid()) << Describe(sales);
+        EXPECT_GT(deliveries.Lines, 5000);
+        EXPECT_GT(sales.Lines, 15000);
+        for (const int type : {1, 13})
+            EXPECT_GT(deliveries.LinesPerDocumentType[type], 0) << type;
+        for (const int type : {3, 4, 9, 11, 15})
+            EXPECT_GT(sales.LinesPerDocumentType[type], 0) << type;
+    }
 }
