@@ -30,7 +30,7 @@ constexpr uint64_t kPowersOfTen[] = {1ull,
     100000000000000000ull,
     1000000000000000000ull};
 
-bool IsDigit(char c)
+inline bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
@@ -134,31 +134,37 @@ bool TDecimalSum::Add(std::string_view text)
 {
     const bool negative = !text.empty() && text.front() == '-';
     const std::string_view number = negative ? text.substr(1) : text;
-    const size_t point = number.find('.');
-    const std::string_view integerDigits = number.substr(0, point);
-    const std::string_view fractionDigits =
-        point == std::string_view::npos ? std::string_view() : number.substr(point + 1);
-    if (integerDigits.empty() || (point != std::string_view::npos && fractionDigits.empty()))
-        return false;
-    if (!std::all_of(integerDigits.begin(), integerDigits.end(), IsDigit) ||
-        !std::all_of(fractionDigits.begin(), fractionDigits.end(), IsDigit))
+    // One pass: the digits' value (while it fits) and the position of the point.
+    std::size_t point = std::string_view::npos;
+    uint64_t value = 0;
+    std::size_t significantDigits = 0;
+    for (std::size_t i = 0; i < number.size(); ++i) {
+        const char c = number[i];
+        if (c == '.' && point == std::string_view::npos) {
+            point = i;
+            continue;
+        }
+        if (!IsDigit(c))
+            return false;
+        if (significantDigits > 0 || c != '0') {
+            ++significantDigits;
+            value = value * 10 + static_cast<uint64_t>(c - '0');
+        }
+    }
+    const std::size_t integerLength = point == std::string_view::npos ? number.size() : point;
+    if (integerLength == 0 || point + 1 == number.size())
         return false;
 
-    const int decimals = static_cast<int>(fractionDigits.size());
+    const int decimals = point == std::string_view::npos ? 0 : static_cast<int>(number.size() - point - 1);
     if (decimals > m_scale)
         Rescale(decimals);
-    const std::string_view significant = integerDigits.substr(
-        std::min(integerDigits.find_first_not_of('0'), integerDigits.size()));
     const int shift = m_scale - decimals;
-    if (static_cast<int>(significant.size()) + decimals + shift > kFastDigits) {
-        AddSlowly(negative, significant, fractionDigits);
+    if (static_cast<int>(significantDigits) + shift > kFastDigits) {
+        const std::string_view integerDigits = number.substr(0, integerLength);
+        AddSlowly(negative, integerDigits.substr(std::min(integerDigits.find_first_not_of('0'), integerDigits.size())),
+            point == std::string_view::npos ? std::string_view() : number.substr(point + 1));
         return true;
     }
-    uint64_t value = 0;
-    for (const char c : significant)
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    for (const char c : fractionDigits)
-        value = value * 10 + static_cast<uint64_t>(c - '0');
     value *= kPowersOfTen[shift];
     m_pending += negative ? -static_cast<Int128>(value) : static_cast<Int128>(value);
     constexpr Int128 kSpillBound = static_cast<Int128>(kPowersOfTen[18]) * static_cast<Int128>(kPowersOfTen[18]);

@@ -1,18 +1,15 @@
 #include "ImportFieldRules.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace {
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 bool AllDigits(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(), IsDigit);
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
 }
 
 int TwoDigits(std::string_view text)

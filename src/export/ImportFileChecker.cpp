@@ -12,6 +12,17 @@ const char* FileKindName(TImportFileKind kind)
     return kind == TImportFileKind::Deliveries ? "deliveries" : "sales";
 }
 
+// Whether the 8 bytes are all from 0x20 to 0x7F: a byte of 0x80 or more sets its top bit, and one
+// below 0x20 sets it in the subtraction (a borrow only follows such a byte, so it adds no error).
+bool IsPlainAscii(const unsigned char* bytes)
+{
+    constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return ((word | (word - kBlanks)) & kTopBits) == 0;
+}
+
 // The length of the well-formed UTF-8 multi-byte sequence at `bytes`, or 0.
 std::size_t Utf8SequenceLength(const unsigned char* bytes, std::size_t remaining)
 {
@@ -159,6 +170,10 @@ bool TImportFileChecker::CheckBytes(std::string_view line, TLineProblem& problem
     std::size_t undefined = std::string_view::npos;
     bool allUtf8 = true;
     for (std::size_t i = 0; i < size;) {
+        if (i + 8 <= size && IsPlainAscii(bytes + i)) {
+            i += 8;
+            continue;
+        }
         const unsigned char byte = bytes[i];
         if (byte < 0x80) {
             if (byte == '\r' || byte == 0) {

@@ -1,6 +1,5 @@
 #include "ImportLineSchema.h"
 
-#include <cstring>
 
 namespace {
 
@@ -326,17 +325,18 @@ std::span<const std::size_t> AllowedFieldCounts(int documentType)
 
 void SplitImportLine(std::string_view line, TImportLineFields& fields)
 {
-    fields.Count = 0;
-    const char* begin = line.data();
-    const char* const end = begin + line.size();
-    for (;;) {
-        const void* found = begin == end ? nullptr : std::memchr(begin, '|', static_cast<std::size_t>(end - begin));
-        const char* fieldEnd = found ? static_cast<const char*>(found) : end;
-        if (fields.Count < TImportLineFields::Capacity)
-            fields.Fields[fields.Count] = std::string_view(begin, static_cast<std::size_t>(fieldEnd - begin));
-        ++fields.Count;
-        if (!found)
-            return;
-        begin = fieldEnd + 1;
+    // A plain loop: fields are short, where a search call per field costs more than it saves.
+    std::size_t count = 0;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != '|')
+            continue;
+        if (count < TImportLineFields::Capacity)
+            fields.Fields[count] = line.substr(begin, i - begin);
+        ++count;
+        begin = i + 1;
     }
+    if (count < TImportLineFields::Capacity)
+        fields.Fields[count] = line.substr(begin);
+    fields.Count = count + 1;
 }
