@@ -51,6 +51,37 @@ std::size_t Utf8SequenceLength(const unsigned char* bytes, std::size_t remaining
     return length;
 }
 
+bool IsUtf8CyrillicPair(const unsigned char* bytes, std::size_t remaining)
+{
+    return remaining >= 2 && (bytes[0] == 0xD0 || bytes[0] == 0xD1) && bytes[1] >= 0x80 && bytes[1] <= 0xBF;
+}
+
+// The offset of the first UTF-8 Cyrillic letter of a field whose bytes above 0x7F are all UTF-8
+// Cyrillic letters (0xD0 or 0xD1 and a byte from 0x80 to 0xBF), at least two of them; else npos.
+std::size_t FindUtf8CyrillicField(std::string_view line)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    std::size_t first = std::string_view::npos;
+    std::size_t letters = 0;
+    bool otherHighBytes = false;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || bytes[i] == '|') {
+            if (letters >= 2 && !otherHighBytes)
+                return first;
+            first = std::string_view::npos;
+            letters = 0;
+            otherHighBytes = false;
+        } else if (IsUtf8CyrillicPair(bytes + i, line.size() - i)) {
+            first = letters == 0 ? i : first;
+            ++letters;
+            ++i;
+        } else if (bytes[i] >= 0x80) {
+            otherHighBytes = true;
+        }
+    }
+    return std::string_view::npos;
+}
+
 // The field (from 1) that holds the byte at `offset`.
 std::size_t FieldAt(std::string_view line, std::size_t offset)
 {
@@ -161,6 +192,10 @@ void TImportFileChecker::NoteSeparators(std::size_t fieldCount)
 // Windows-1251 Cyrillic practically never passes: a letter is a byte from 0xC0 to 0xFF, and a
 // UTF-8 lead byte must be followed by one to three bytes from 0x80 to 0xBF, which in Windows-1251
 // are punctuation and rare letters, so a word of two Cyrillic letters already breaks the pattern.
+// A line that mixes Windows-1251 texts with a UTF-8 one is caught by the field: a field is taken
+// for UTF-8 when every byte above 0x7F in it is part of a UTF-8 Cyrillic letter (0xD0 or 0xD1,
+// which are "Р" and "С" in Windows-1251, followed by a byte from 0x80 to 0xBF), at least two of
+// them; in Windows-1251 text that would take "Р" or "С" before punctuation, twice, and no other letter.
 // CR and NUL never occur inside an exported line.
 bool TImportFileChecker::CheckBytes(std::string_view line, TLineProblem& problem) const
 {
@@ -169,6 +204,7 @@ bool TImportFileChecker::CheckBytes(std::string_view line, TLineProblem& problem
     std::size_t firstUtf8 = std::string_view::npos;
     std::size_t undefined = std::string_view::npos;
     bool allUtf8 = true;
+    bool cyrillicPairs = false;
     for (std::size_t i = 0; i < size;) {
         if (i + 8 <= size && IsPlainAscii(bytes + i)) {
             i += 8;
@@ -184,6 +220,7 @@ bool TImportFileChecker::CheckBytes(std::string_view line, TLineProblem& problem
             ++i;
             continue;
         }
+        cyrillicPairs = cyrillicPairs || IsUtf8CyrillicPair(bytes + i, size - i);
         const std::size_t length = allUtf8 ? Utf8SequenceLength(bytes + i, size - i) : 0;
         if (length == 0) {
             allUtf8 = false;
@@ -198,7 +235,11 @@ bool TImportFileChecker::CheckBytes(std::string_view line, TLineProblem& problem
             undefined = i;
         i += length;
     }
-    if (allUtf8 && firstUtf8 != std::string_view::npos) {
+    if (!(allUtf8 && firstUtf8 != std::string_view::npos) && cyrillicPairs)
+        firstUtf8 = FindUtf8CyrillicField(line);
+    else if (!allUtf8)
+        firstUtf8 = std::string_view::npos;
+    if (firstUtf8 != std::string_view::npos) {
         problem.Field = FieldAt(line, firstUtf8);
         problem.Reason = "UTF-8 text (bytes " + HexByte(bytes[firstUtf8]) + " " + HexByte(bytes[firstUtf8 + 1]) +
             " at column " + std::to_string(firstUtf8 + 1) + ") where Windows-1251 is expected";

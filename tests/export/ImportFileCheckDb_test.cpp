@@ -91,3 +91,59 @@ TEST_F(ImportFileCheck, AGeneratedYearPasses)
             EXPECT_GT(sales.LinesPerDocumentType[type], 0) << type;
     }
 }
+
+// The broken lines of the checker's own table, made from a real line of each file.
+TEST_F(ImportFileCheck, BreakingALineOfARealExportIsCaught)
+{
+    Settings().ExportReimbursment = true;
+    ExportYear(2026);
+    const std::string deliveries = ReadFile(File("d.txt"));
+    const std::string sales = ReadFile(File("s.txt"));
+    // the second line of each file, whose first line fixes the layout
+    const size_t salesStart = sales.find("\r\n") + 2;
+    const std::string saleLine = sales.substr(salesStart, sales.find("\r\n", salesStart) - salesStart);
+    const size_t deliveriesStart = deliveries.find("\r\n") + 2;
+    const std::string deliveryLine =
+        deliveries.substr(deliveriesStart, deliveries.find("\r\n", deliveriesStart) - deliveriesStart);
+
+    struct Case {
+        const char* name;
+        bool sales;
+        size_t field;          // from 1; 0 for a change of the line end
+        std::string value;     // the field's new text
+        std::string lineEnd;
+        size_t reportedField;  // 0 for the whole line
+    };
+    const Case cases[] = {
+        {"bad date", true, 3, "31.02.2026", "\r\n", 3},
+        {"comma decimal", true, 10, "1,000", "\r\n", 10},
+        {"negative zero", true, 13, "-0.00", "\r\n", 13},
+        {"bad payment method", true, 15, "0", "\r\n", 15},
+        {"unknown document type", true, 1, "8", "\r\n", 1},
+        {"UTF-8 article name", true, 8, "\xD0\x90\xD1\x81\xD0\xBF\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBD", "\r\n", 8},
+        {"LF-only line end", true, 0, "", "\n", 0},
+        {"bad payment time", false, 13, "0", "\r\n", 13},
+        {"missing field", true, 18, "", "\r\n", 0},
+        // 13 fields make a correction line, whose quantity is an integer
+        {"missing field", false, 14, "", "\r\n", 10},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> fields = Fields(c.sales ? saleLine : deliveryLine);
+        if (c.field != 0 && c.value.empty() && c.name == std::string("missing field"))
+            fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(c.field - 1), fields.end());
+        else if (c.field != 0)
+            fields[c.field - 1] = c.value;
+        std::string line;
+        for (const std::string& field : fields)
+            line += (line.empty() && &field == &fields.front() ? "" : "|") + field;
+        const std::string& content = c.sales ? sales : deliveries;
+        const size_t start = c.sales ? salesStart : deliveriesStart;
+        const std::string broken = content.substr(0, start) + line + c.lineEnd +
+            content.substr(content.find("\r\n", start) + 2);
+        const TImportFileCheck check = CheckImportText(broken);
+        EXPECT_EQ(check.BadLines, 1) << c.name << "\n" << Describe(check);
+        ASSERT_FALSE(check.Problems.empty()) << c.name;
+        EXPECT_EQ(check.Problems[0].Line, 2) << c.name;
+        EXPECT_EQ(check.Problems[0].Field, c.reportedField) << c.name << ": " << check.Problems[0].Reason;
+    }
+}

@@ -89,6 +89,7 @@ TEST(ImportFileChecker, FindsBrokenLines)
         {"lone CR inside", kSale, Replace(kSale, "remark", "re\rmark") + crlf, 16, "CR without LF"},
         {"no line end after the last line", kSale, kSale, 0, "the last line has no CR LF"},
         {"UTF-8 text", kSale, Replace(kSale, "Art", "\xD0\x90\xD1\x81\xD0\xBF\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBD") + crlf, 8, "UTF-8 text"},
+        {"UTF-8 field among Windows-1251 ones", kSale, Replace(Replace(kSale, "Name", "\xC8\xE2\xE0\xED"), "Art", "\xD0\x90\xD1\x81\xD0\xBF\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBD") + crlf, 8, "UTF-8 text"},
         {"undefined byte 0x98", kSale, Replace(kSale, "Art", "A\x98t") + crlf, 8, "byte 0x98"},
         {"NUL byte", kSale, Replace(kSale, "Art", std::string("A\0t", 3)) + crlf, 8, "NUL byte"},
         {"empty line", kSale, crlf, 0, "empty line"},
@@ -111,7 +112,10 @@ TEST(ImportFileChecker, TakesWindows1251CyrillicForWindows1251)
     // "Аспирин таблетки" and "Ёж №5" in Windows-1251: bytes above 0x7F that are not UTF-8.
     const std::string cyrillic = "\xC0\xF1\xEF\xE8\xF0\xE8\xED \xF2\xE0\xE1\xEB\xE5\xF2\xEA\xE8";
     const std::string yo = "\xA8\xE6 \xB9" "5";
-    const TImportFileCheck check = CheckImportText(File({Replace(kSale, "Art", cyrillic), Replace(kSale, "Name", yo)}));
+    // "Р«С»" would read as two UTF-8 letters, but not beside another Windows-1251 letter
+    const std::string quotes = "\xD0\xAB\xD1\xBB \xE0";
+    const TImportFileCheck check = CheckImportText(File({Replace(kSale, "Art", cyrillic), Replace(kSale, "Name", yo),
+        Replace(kSale, "Art", quotes)}));
     EXPECT_TRUE(check.Valid()) << (check.Problems.empty() ? "" : check.Problems[0].Reason);
 }
 
