@@ -92,5 +92,8 @@ int RunCliCheck(const std::vector<std::string>& args, std::ostream& out, std::os
     } catch (const std::exception& error) {
         err << "export-kredora-cli: the check failed: " << error.what() << "\n";
         return CheckFailed;
+    } catch (...) {
+        err << "export-kredora-cli: the check failed\n";
+        return CheckFailed;
     }
 }
