@@ -12,15 +12,19 @@ const char* FileKindName(TImportFileKind kind)
     return kind == TImportFileKind::Deliveries ? "deliveries" : "sales";
 }
 
-// Whether the 8 bytes are all from 0x20 to 0x7F: a byte of 0x80 or more sets its top bit, and one
-// below 0x20 sets it in the subtraction (a borrow only follows such a byte, so it adds no error).
-bool IsPlainAscii(const unsigned char* bytes)
+// Whether the 8 bytes are all from 0x20 to 0x7F and none is "|". A byte of 0x80 or more sets its
+// top bit; one below 0x20 sets it in the subtraction, and so does a "|" once the word is XORed with
+// separators (a borrow only follows such a byte, so it adds no error).
+bool IsPlainAsciiWithoutSeparator(const unsigned char* bytes)
 {
     constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
     constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kSeparators = 0x7C7C7C7C7C7C7C7Cull;
     std::uint64_t word = 0;
     std::memcpy(&word, bytes, sizeof word);
-    return ((word | (word - kBlanks)) & kTopBits) == 0;
+    const std::uint64_t separators = word ^ kSeparators;
+    return ((word | (word - kBlanks) | (separators - kOnes)) & kTopBits) == 0;
 }
 
 // The length of the well-formed UTF-8 multi-byte sequence at `bytes`, or 0.
@@ -113,7 +117,7 @@ std::string CountList(std::span<const std::size_t> counts)
 void TImportFileChecker::CheckLine(std::string_view line, TLineEnd end)
 {
     ++m_lineNumber;
-    SplitImportLine(line, m_fields);
+    ScanLine(line);
     const int documentType = ParseDocumentType(m_fields.Fields[0]);
     if (documentType != 0)
         ++m_result.LinesPerDocumentType[static_cast<std::size_t>(documentType)];
@@ -197,57 +201,73 @@ void TImportFileChecker::NoteSeparators(std::size_t fieldCount)
 // which are "Р" and "С" in Windows-1251, followed by a byte from 0x80 to 0xBF), at least two of
 // them; in Windows-1251 text that would take "Р" or "С" before punctuation, twice, and no other letter.
 // CR and NUL never occur inside an exported line.
-bool TImportFileChecker::CheckBytes(std::string_view line, TLineProblem& problem) const
+void TImportFileChecker::ScanLine(std::string_view line)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t size = line.size();
-    std::size_t firstUtf8 = std::string_view::npos;
-    std::size_t undefined = std::string_view::npos;
-    bool allUtf8 = true;
-    bool cyrillicPairs = false;
+    TByteFindings found;
+    std::size_t fields = 0;
+    std::size_t fieldStart = 0;
     for (std::size_t i = 0; i < size;) {
-        if (i + 8 <= size && IsPlainAscii(bytes + i)) {
+        if (i + 8 <= size && IsPlainAsciiWithoutSeparator(bytes + i)) {
             i += 8;
             continue;
         }
         const unsigned char byte = bytes[i];
         if (byte < 0x80) {
-            if (byte == '\r' || byte == 0) {
-                problem.Field = FieldAt(line, i);
-                problem.Reason = byte == '\r' ? "CR without LF inside the line" : "NUL byte inside the line";
-                return false;
+            if (byte == '|') {
+                if (fields < TImportLineFields::Capacity)
+                    m_fields.Fields[fields] = line.substr(fieldStart, i - fieldStart);
+                ++fields;
+                fieldStart = i + 1;
+            } else if ((byte == '\r' || byte == 0) && found.Control == std::string_view::npos) {
+                found.Control = i;
             }
             ++i;
             continue;
         }
-        cyrillicPairs = cyrillicPairs || IsUtf8CyrillicPair(bytes + i, size - i);
-        const std::size_t length = allUtf8 ? Utf8SequenceLength(bytes + i, size - i) : 0;
+        found.CyrillicPairs = found.CyrillicPairs || IsUtf8CyrillicPair(bytes + i, size - i);
+        const std::size_t length = found.AllUtf8 ? Utf8SequenceLength(bytes + i, size - i) : 0;
         if (length == 0) {
-            allUtf8 = false;
-            if (byte == 0x98 && undefined == std::string_view::npos)
-                undefined = i;
+            found.AllUtf8 = false;
+            if (byte == 0x98 && found.Undefined == std::string_view::npos)
+                found.Undefined = i;
             ++i;
             continue;
         }
-        if (firstUtf8 == std::string_view::npos)
-            firstUtf8 = i;
-        if (undefined == std::string_view::npos && std::memchr(bytes + i, 0x98, length))
-            undefined = i;
+        if (found.FirstUtf8 == std::string_view::npos)
+            found.FirstUtf8 = i;
+        if (found.Undefined == std::string_view::npos && std::memchr(bytes + i, 0x98, length))
+            found.Undefined = i;
+        // The sequence's bytes are above 0x7F: no separator is skipped.
         i += length;
     }
-    if (!(allUtf8 && firstUtf8 != std::string_view::npos) && cyrillicPairs)
-        firstUtf8 = FindUtf8CyrillicField(line);
-    else if (!allUtf8)
-        firstUtf8 = std::string_view::npos;
-    if (firstUtf8 != std::string_view::npos) {
-        problem.Field = FieldAt(line, firstUtf8);
-        problem.Reason = "UTF-8 text (bytes " + HexByte(bytes[firstUtf8]) + " " + HexByte(bytes[firstUtf8 + 1]) +
-            " at column " + std::to_string(firstUtf8 + 1) + ") where Windows-1251 is expected";
+    if (fields < TImportLineFields::Capacity)
+        m_fields.Fields[fields] = line.substr(fieldStart);
+    m_fields.Count = fields + 1;
+    m_bytes = found;
+}
+
+bool TImportFileChecker::CheckBytes(std::string_view line, TLineProblem& problem) const
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    if (m_bytes.Control != std::string_view::npos) {
+        problem.Field = FieldAt(line, m_bytes.Control);
+        problem.Reason = bytes[m_bytes.Control] == '\r' ? "CR without LF inside the line" : "NUL byte inside the line";
         return false;
     }
-    if (undefined != std::string_view::npos) {
-        problem.Field = FieldAt(line, undefined);
-        problem.Reason = "byte 0x98 at column " + std::to_string(undefined + 1) + " is not a Windows-1251 character";
+    std::size_t utf8 = m_bytes.AllUtf8 ? m_bytes.FirstUtf8 : std::string_view::npos;
+    if (utf8 == std::string_view::npos && m_bytes.CyrillicPairs)
+        utf8 = FindUtf8CyrillicField(line);
+    if (utf8 != std::string_view::npos) {
+        problem.Field = FieldAt(line, utf8);
+        problem.Reason = "UTF-8 text (bytes " + HexByte(bytes[utf8]) + " " + HexByte(bytes[utf8 + 1]) +
+            " at column " + std::to_string(utf8 + 1) + ") where Windows-1251 is expected";
+        return false;
+    }
+    if (m_bytes.Undefined != std::string_view::npos) {
+        problem.Field = FieldAt(line, m_bytes.Undefined);
+        problem.Reason = "byte 0x98 at column " + std::to_string(m_bytes.Undefined + 1) + " is not a Windows-1251 character";
         return false;
     }
     return true;

@@ -50,6 +50,17 @@ public:
     TImportFileCheck Result() const;
 
 private:
+    // What the one pass over a line's bytes found, besides its fields.
+    struct TByteFindings {
+        std::size_t Control = std::string_view::npos;    // the first CR or NUL
+        std::size_t Undefined = std::string_view::npos;  // the first 0x98
+        std::size_t FirstUtf8 = std::string_view::npos;  // the first UTF-8 multi-byte sequence
+        bool AllUtf8 = true;         // every byte above 0x7F is in a UTF-8 sequence
+        bool CyrillicPairs = false;  // some bytes read as a UTF-8 Cyrillic letter
+    };
+
+    // Splits the line into m_fields and looks at its bytes, in one pass.
+    void ScanLine(std::string_view line);
     bool CheckBytes(std::string_view line, TLineProblem& problem) const;
     bool CheckDocumentType(const TImportLineFields& fields, int documentType, TLineProblem& problem);
     bool CheckLayout(const TImportLineFields& fields, int documentType, const TImportLineLayout* layout,
@@ -63,6 +74,7 @@ private:
 
     std::int64_t m_lineNumber = 0;
     TImportLineFields m_fields;
+    TByteFindings m_bytes;
     TControlTotals m_totals;
     TImportFileCheck m_result;
     // What the first lines fix for the whole file, and the line that fixed it.
