@@ -1,5 +1,7 @@
 #include "CliExporter.h"
 
+#include "CliCheck.h"
+
 #include "app/core/DataModule.h"
 #include "app/core/DatabaseChecks.h"
 #include "export/ExportMessages.h"
@@ -130,6 +132,7 @@ int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& er
 int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (IsCheckCommand(args)) return RunCliCheck(args, out, err);
     TCliOptions options;
     try {
         options = ParseCliOptions(args, Today());

@@ -1,0 +1,189 @@
+// Times the import file checker (export-kredora-cli --check) and the control totals on a
+// synthesised whole-year sales file, or on the files named on the command line.
+//
+//   check_bench [--lines N] [--repeat R] [FILE...]
+
+#include "export/ControlTotals.h"
+#include "export/ImportFileChecker.h"
+#include "platform/MappedFile.h"
+
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Windows-1251 article names and measures, as a pharmacy's articles look.
+const char* const kArticles[] = {
+    "\xC0\xF1\xEF\xE8\xF0\xE8\xED \xF2\xE0\xE1\xEB. 500 \xEC\xE3 \xF5 20",
+    "\xCF\xE0\xF0\xE0\xF6\xE5\xF2\xE0\xEC\xEE\xEB \xF2\xE0\xE1\xEB. 500 \xEC\xE3 \xF5 20",
+    "\xC8\xE1\xF3\xEF\xF0\xEE\xF4\xE5\xED \xF1\xE8\xF0\xEE\xEF 100 \xEC\xEB",
+    "\xC0\xEA\xE2\xE0 \xCC\xE0\xF0\xE8\xF1 \xF1\xEF\xF0\xE5\xE9 \xE7\xE0 \xED\xEE\xF1 30 \xEC\xEB",
+};
+const char* const kMeasures[] = {"\xEA\xF3\xF2.", "\xF4\xEB.", "\xE1\xF0."};
+const char* const kCustomers[] = {
+    "\xC8\xE2\xE0\xED \xCF\xE5\xF2\xF0\xEE\xE2 \xC8\xE2\xE0\xED\xEE\xE2",
+    "\xC0\xEF\xF2\xE5\xEA\xE0 \xC7\xE4\xF0\xE0\xE2\xE5 \xC5\xCE\xCE\xC4",
+};
+
+std::string Money(std::mt19937& random, int cents)
+{
+    const int value = static_cast<int>(random() % static_cast<unsigned>(cents)) + 1;
+    return std::to_string(value / 100) + "." + (value % 100 < 10 ? "0" : "") + std::to_string(value % 100);
+}
+
+std::string SaleLine(std::mt19937& random, int day)
+{
+    const bool healthFund = random() % 3 == 0;
+    const std::string date = (day % 28 + 1 < 10 ? "0" : "") + std::to_string(day % 28 + 1) + "." +
+        (day / 28 % 12 + 1 < 10 ? "0" : "") + std::to_string(day / 28 % 12 + 1) + ".2025";
+    std::string line = healthFund ? "4|" : "3|";
+    line += std::to_string(100000 + random() % 900000) + "|" + date + "|";
+    line += std::to_string(7000000000ull + random() % 999999999) + "|" + kCustomers[random() % 2] + "||";
+    line += std::to_string(random() % 3000 + 1) + "|" + kArticles[random() % 4] + "|" + kMeasures[random() % 3] + "|";
+    line += std::to_string(random() % 4 + 1) + ".000|" + Money(random, 5000) + "|";
+    line += (healthFund ? Money(random, 2000) : std::string()) + "|" + Money(random, 20000) + "|";
+    line += (healthFund ? Money(random, 8000) : std::string()) + "|";
+    line += std::to_string(random() % 6 + 1) + "|" + (random() % 5 == 0 ? "1" : "0") + "|";
+    line += std::to_string(random() % 40) + "|" + (healthFund ? "\xD0\xE5\xF6\xE5\xEF\xF2\xE0 5" : "");
+    return line;
+}
+
+std::string SynthesiseSalesFile(long long lines)
+{
+    char pattern[] = "/tmp/kredora-check-bench-XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd < 0)
+        return std::string();
+    close(fd);
+    std::ofstream out(pattern, std::ios::binary);
+    std::mt19937 random(1941);
+    std::string block;
+    for (long long i = 0; i < lines; ++i) {
+        block += SaleLine(random, static_cast<int>(i * 336 / lines));
+        block += "\r\n";
+        if (block.size() > (1 << 20)) {
+            out << block;
+            block.clear();
+        }
+    }
+    out << block;
+    return pattern;
+}
+
+double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The process's CPU time: on a shared machine the wall time also holds the waits for a core.
+double CpuSeconds(std::clock_t start)
+{
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+void TimeFile(const std::string& path, int repeat)
+{
+    double best = 1e30;
+    double bestCpu = 1e30;
+    TImportFileCheck check;
+    for (int i = 0; i < repeat; ++i) {
+        const auto start = Clock::now();
+        const std::clock_t cpuStart = std::clock();
+        check = CheckImportFile(path);
+        best = std::min(best, Seconds(start));
+        bestCpu = std::min(bestCpu, CpuSeconds(cpuStart));
+    }
+    if (!check.Readable()) {
+        std::cout << path << ": cannot read: " << check.ReadError << "\n";
+        return;
+    }
+    TMappedFile file;
+    file.Open(path);
+    const double megabytes = static_cast<double>(file.Content().size()) / 1e6;
+
+    // The control totals alone, as the export run report adds them line by line.
+    const std::string_view content = file.Content();
+    double totalsBest = 1e30;
+    double totalsBestCpu = 1e30;
+    for (int i = 0; i < repeat; ++i) {
+        TControlTotals totals;
+        const auto start = Clock::now();
+        const std::clock_t cpuStart = std::clock();
+        for (std::size_t position = 0; position < content.size();) {
+            std::size_t end = content.find('\n', position);
+            if (end == std::string_view::npos)
+                end = content.size();
+            const std::size_t lineEnd = end > position && content[end - 1] == '\r' ? end - 1 : end;
+            totals.AddLine(content.substr(position, lineEnd - position));
+            position = end + 1;
+        }
+        totalsBest = std::min(totalsBest, Seconds(start));
+        totalsBestCpu = std::min(totalsBestCpu, CpuSeconds(cpuStart));
+    }
+
+    const double lines = static_cast<double>(check.Lines);
+    std::printf("%s\n", path.c_str());
+    std::printf("  lines %lld, %.1f MB, %s, bad lines %lld\n", static_cast<long long>(check.Lines), megabytes,
+        check.Valid() ? "valid" : "INVALID", static_cast<long long>(check.BadLines));
+    std::printf("                  wall s      lines/s     MB/s ns/line |  CPU s  lines/CPU s ns/line\n");
+    const auto row = [&](const char* name, double wall, double cpu) {
+        std::printf("  %-14s %7.3f %12.0f %8.1f %7.0f | %6.3f %12.0f %7.0f\n", name, wall, lines / wall,
+            megabytes / wall, wall / lines * 1e9, cpu, lines / cpu, cpu / lines * 1e9);
+    };
+    row("check", best, bestCpu);
+    row("control totals", totalsBest, totalsBestCpu);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    long long lines = 3000000;
+    int repeat = 3;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--lines" && i + 1 < argc) {
+            lines = std::atoll(argv[++i]);
+        } else if (arg == "--repeat" && i + 1 < argc) {
+            repeat = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--help" || (!arg.empty() && arg[0] == '-')) {
+            std::cout << "Usage: check_bench [--lines N] [--repeat R] [FILE...]\n"
+                         "Times the import file checker and the control totals (best of R runs) on the\n"
+                         "files, or on a synthesised sales file of N lines (default 3,000,000).\n";
+            return arg == "--help" ? 0 : 2;
+        } else {
+            files.push_back(arg);
+        }
+    }
+    try {
+        if (!files.empty()) {
+            for (const std::string& file : files)
+                TimeFile(file, repeat);
+            return 0;
+        }
+        const auto start = Clock::now();
+        const std::string synthesised = SynthesiseSalesFile(lines);
+        if (synthesised.empty()) {
+            std::cerr << "cannot create a temporary file\n";
+            return 1;
+        }
+        std::printf("synthesised %lld sales lines in %.1f s\n", lines, Seconds(start));
+        TimeFile(synthesised, repeat);
+        std::remove(synthesised.c_str());
+    } catch (const std::exception& error) {
+        std::cerr << "check_bench: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,396 @@
+#include "ImportFileChecker.h"
+
+#include "ImportFieldRules.h"
+#include "platform/MappedFile.h"
+
+#include <cstring>
+
+namespace {
+
+const char* FileKindName(TImportFileKind kind)
+{
+    return kind == TImportFileKind::Deliveries ? "deliveries" : "sales";
+}
+
+// Whether the 8 bytes are all from 0x20 to 0x7F and none is "|". A byte of 0x80 or more sets its
+// top bit; one below 0x20 sets it in the subtraction, and so does a "|" once the word is XORed with
+// separators (a borrow only follows such a byte, so it adds no error).
+bool IsPlainAsciiWithoutSeparator(const unsigned char* bytes)
+{
+    constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kSeparators = 0x7C7C7C7C7C7C7C7Cull;
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    const std::uint64_t separators = word ^ kSeparators;
+    return ((word | (word - kBlanks) | (separators - kOnes)) & kTopBits) == 0;
+}
+
+// The length of the well-formed UTF-8 multi-byte sequence at `bytes`, or 0.
+std::size_t Utf8SequenceLength(const unsigned char* bytes, std::size_t remaining)
+{
+    const unsigned char lead = bytes[0];
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
+    } else {
+        return 0;
+    }
+    if (remaining < length || bytes[1] < low || bytes[1] > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (bytes[i] < 0x80 || bytes[i] > 0xBF)
+            return 0;
+    return length;
+}
+
+bool IsUtf8CyrillicPair(const unsigned char* bytes, std::size_t remaining)
+{
+    return remaining >= 2 && (bytes[0] == 0xD0 || bytes[0] == 0xD1) && bytes[1] >= 0x80 && bytes[1] <= 0xBF;
+}
+
+// The offset of the first UTF-8 Cyrillic letter of a field whose bytes above 0x7F are all UTF-8
+// Cyrillic letters (0xD0 or 0xD1 and a byte from 0x80 to 0xBF), at least two of them; else npos.
+std::size_t FindUtf8CyrillicField(std::string_view line)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    std::size_t first = std::string_view::npos;
+    std::size_t letters = 0;
+    bool otherHighBytes = false;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || bytes[i] == '|') {
+            if (letters >= 2 && !otherHighBytes)
+                return first;
+            first = std::string_view::npos;
+            letters = 0;
+            otherHighBytes = false;
+        } else if (IsUtf8CyrillicPair(bytes + i, line.size() - i)) {
+            first = letters == 0 ? i : first;
+            ++letters;
+            ++i;
+        } else if (bytes[i] >= 0x80) {
+            otherHighBytes = true;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The field (from 1) that holds the byte at `offset`.
+std::size_t FieldAt(std::string_view line, std::size_t offset)
+{
+    std::size_t field = 1;
+    for (std::size_t i = 0; i < offset; ++i)
+        field += line[i] == '|' ? 1 : 0;
+    return field;
+}
+
+std::string HexByte(unsigned char byte)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    return std::string("0x") + kHex[byte >> 4] + kHex[byte & 15];
+}
+
+std::string CountList(std::span<const std::size_t> counts)
+{
+    std::string list;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == counts.size() ? " or " : ", ";
+        list += std::to_string(counts[i]);
+    }
+    return list;
+}
+
+} // namespace
+
+void TImportFileChecker::CheckLine(std::string_view line, TLineEnd end)
+{
+    ++m_lineNumber;
+    ScanLine(line);
+    const int documentType = ParseDocumentType(m_fields.Fields[0]);
+    if (documentType != 0)
+        ++m_result.LinesPerDocumentType[static_cast<std::size_t>(documentType)];
+    const TImportLineLayout* layout = FindImportLineLayout(documentType, m_fields.Count);
+
+    TLineProblem problem;
+    problem.Line = m_lineNumber;
+    if (end == TLineEnd::LfOnly)
+        problem.Reason = "the line ends with LF without CR";
+    else if (end == TLineEnd::Missing)
+        problem.Reason = "the last line has no CR LF";
+    bool valid = problem.Reason.empty() && CheckBytes(line, problem) &&
+        CheckDocumentType(m_fields, documentType, problem);
+    const TImportLineFields* fields = &m_fields;
+    if (valid) {
+        valid = CheckLayout(m_fields, documentType, layout, problem) && CheckFields(m_fields, *layout, problem);
+        if (!valid && ResolveSeparators(documentType)) {
+            valid = true;
+            layout = m_resolved.Layout;
+            fields = &m_resolved.Fields;
+            NoteSeparators(m_fields.Count);
+        }
+        if (valid)
+            KeepFileLayout(*layout);
+    }
+    m_totals.AddSplitLine(*fields, layout);
+    if (!valid)
+        Report(std::move(problem));
+}
+
+bool TImportFileChecker::ResolveSeparators(int documentType)
+{
+    const std::optional<bool> reimbursement =
+        m_reimbursementLine != 0 ? std::optional<bool>(m_reimbursementColumns) : std::nullopt;
+    if (!ResolveSeparatorsInText(m_fields, documentType, reimbursement, m_resolved))
+        return false;
+    TLineProblem ignored;
+    return CheckLayout(m_resolved.Fields, documentType, m_resolved.Layout, ignored) &&
+        CheckFields(m_resolved.Fields, *m_resolved.Layout, ignored);
+}
+
+// The first valid line fixes the sales layout and the prices' decimals for the whole file.
+void TImportFileChecker::KeepFileLayout(const TImportLineLayout& layout)
+{
+    if (m_reimbursementLine == 0 && layout.File == TImportFileKind::Sales) {
+        m_reimbursementLine = m_lineNumber;
+        m_reimbursementColumns = layout.ReimbursementColumns;
+    }
+    if (m_priceDecimalsLine == 0 && m_linePriceDecimals != 0) {
+        m_priceDecimalsLine = m_lineNumber;
+        m_priceDecimals = m_linePriceDecimals;
+    }
+}
+
+void TImportFileChecker::NoteSeparators(std::size_t fieldCount)
+{
+    ++m_result.SeparatorLines;
+    if (m_result.SeparatorNotes.size() >= ListedProblems)
+        return;
+    TLineProblem note;
+    note.Line = m_lineNumber;
+    note.Field = m_resolved.TextField;
+    for (std::size_t i = 0; i < m_resolved.TextFields.size(); ++i) {
+        if (i > 0)
+            note.FieldName += i + 1 == m_resolved.TextFields.size() ? " or " : ", ";
+        note.FieldName += m_resolved.Layout->Fields[m_resolved.TextFields[i] - 1].Name;
+    }
+    note.Reason = std::string(m_resolved.TextFields.size() > 1 ? "one of the texts from this field on" : "the text") +
+        " holds \"|\", which gives the line " + std::to_string(fieldCount) + " fields instead of " +
+        std::to_string(m_resolved.Layout->Fields.size());
+    m_result.SeparatorNotes.push_back(std::move(note));
+}
+
+// The files are Windows-1251, where every byte but 0x98 is a character. A line is taken for UTF-8
+// when it holds at least one multi-byte UTF-8 sequence and every byte above 0x7F belongs to one.
+// Windows-1251 Cyrillic practically never passes: a letter is a byte from 0xC0 to 0xFF, and a
+// UTF-8 lead byte must be followed by one to three bytes from 0x80 to 0xBF, which in Windows-1251
+// are punctuation and rare letters, so a word of two Cyrillic letters already breaks the pattern.
+// A line that mixes Windows-1251 texts with a UTF-8 one is caught by the field: a field is taken
+// for UTF-8 when every byte above 0x7F in it is part of a UTF-8 Cyrillic letter (0xD0 or 0xD1,
+// which are "Р" and "С" in Windows-1251, followed by a byte from 0x80 to 0xBF), at least two of
+// them; in Windows-1251 text that would take "Р" or "С" before punctuation, twice, and no other letter.
+// CR and NUL never occur inside an exported line.
+void TImportFileChecker::ScanLine(std::string_view line)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t size = line.size();
+    TByteFindings found;
+    std::size_t fields = 0;
+    std::size_t fieldStart = 0;
+    for (std::size_t i = 0; i < size;) {
+        if (i + 8 <= size && IsPlainAsciiWithoutSeparator(bytes + i)) {
+            i += 8;
+            continue;
+        }
+        const unsigned char byte = bytes[i];
+        if (byte < 0x80) {
+            if (byte == '|') {
+                if (fields < TImportLineFields::Capacity)
+                    m_fields.Fields[fields] = line.substr(fieldStart, i - fieldStart);
+                ++fields;
+                fieldStart = i + 1;
+            } else if ((byte == '\r' || byte == 0) && found.Control == std::string_view::npos) {
+                found.Control = i;
+            }
+            ++i;
+            continue;
+        }
+        found.CyrillicPairs = found.CyrillicPairs || IsUtf8CyrillicPair(bytes + i, size - i);
+        const std::size_t length = found.AllUtf8 ? Utf8SequenceLength(bytes + i, size - i) : 0;
+        if (length == 0) {
+            found.AllUtf8 = false;
+            if (byte == 0x98 && found.Undefined == std::string_view::npos)
+                found.Undefined = i;
+            ++i;
+            continue;
+        }
+        if (found.FirstUtf8 == std::string_view::npos)
+            found.FirstUtf8 = i;
+        if (found.Undefined == std::string_view::npos && std::memchr(bytes + i, 0x98, length))
+            found.Undefined = i;
+        // The sequence's bytes are above 0x7F: no separator is skipped.
+        i += length;
+    }
+    if (fields < TImportLineFields::Capacity)
+        m_fields.Fields[fields] = line.substr(fieldStart);
+    m_fields.Count = fields + 1;
+    m_bytes = found;
+}
+
+bool TImportFileChecker::CheckBytes(std::string_view line, TLineProblem& problem) const
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    if (m_bytes.Control != std::string_view::npos) {
+        problem.Field = FieldAt(line, m_bytes.Control);
+        problem.Reason = bytes[m_bytes.Control] == '\r' ? "CR without LF inside the line" : "NUL byte inside the line";
+        return false;
+    }
+    std::size_t utf8 = m_bytes.AllUtf8 ? m_bytes.FirstUtf8 : std::string_view::npos;
+    if (utf8 == std::string_view::npos && m_bytes.CyrillicPairs)
+        utf8 = FindUtf8CyrillicField(line);
+    if (utf8 != std::string_view::npos) {
+        problem.Field = FieldAt(line, utf8);
+        problem.Reason = "UTF-8 text (bytes " + HexByte(bytes[utf8]) + " " + HexByte(bytes[utf8 + 1]) +
+            " at column " + std::to_string(utf8 + 1) + ") where Windows-1251 is expected";
+        return false;
+    }
+    if (m_bytes.Undefined != std::string_view::npos) {
+        problem.Field = FieldAt(line, m_bytes.Undefined);
+        problem.Reason = "byte 0x98 at column " + std::to_string(m_bytes.Undefined + 1) + " is not a Windows-1251 character";
+        return false;
+    }
+    return true;
+}
+
+bool TImportFileChecker::CheckDocumentType(const TImportLineFields& fields, int documentType, TLineProblem& problem)
+{
+    if (fields.Count == 1 && fields.Fields[0].empty()) {
+        problem.Reason = "empty line";
+        return false;
+    }
+    if (documentType == 0) {
+        problem.Field = 1;
+        problem.FieldName = "document type";
+        problem.Reason = QuoteFieldValue(fields.Fields[0]) + ": unknown document type";
+        return false;
+    }
+    const TImportFileKind kind = FileKindOfDocumentType(documentType);
+    if (m_kindLine == 0) {
+        m_kindLine = m_lineNumber;
+        m_result.Kind = kind;
+    } else if (kind != m_result.Kind) {
+        problem.Field = 1;
+        problem.FieldName = "document type";
+        problem.Reason = "document type " + std::to_string(documentType) + " belongs in the " + FileKindName(kind) +
+            " file, but line " + std::to_string(m_kindLine) + " makes this a " + FileKindName(m_result.Kind) + " file";
+        return false;
+    }
+    return true;
+}
+
+bool TImportFileChecker::CheckLayout(const TImportLineFields& fields, int documentType,
+    const TImportLineLayout* layout, TLineProblem& problem) const
+{
+    if (!layout) {
+        problem.Reason = std::to_string(fields.Count) + " fields; a line of document type " +
+            std::to_string(documentType) + " has " + CountList(AllowedFieldCounts(documentType));
+        return false;
+    }
+    if (layout->File != TImportFileKind::Sales || m_reimbursementLine == 0 ||
+        layout->ReimbursementColumns == m_reimbursementColumns)
+        return true;
+    problem.Reason = std::to_string(fields.Count) + " fields: a " + layout->Kind +
+        (layout->ReimbursementColumns ? " with" : " without") + " the reimbursement columns, but line " +
+        std::to_string(m_reimbursementLine) + (m_reimbursementColumns ? " has them" : " has none");
+    return false;
+}
+
+bool TImportFileChecker::CheckFields(const TImportLineFields& fields, const TImportLineLayout& layout,
+    TLineProblem& problem)
+{
+    const std::string_view documentDate = fields.Fields[2];
+    m_linePriceDecimals = 0;
+    for (std::size_t i = 0; i < layout.Fields.size(); ++i) {
+        const TImportField& field = layout.Fields[i];
+        int decimals = 0;
+        bool valid = CheckImportField(field.Format, fields.Fields[i], documentDate, decimals, m_reason);
+        if (valid && field.Format == TFieldFormat::Price) {
+            // Every price of a file has the round factor's decimals.
+            const int expected = m_priceDecimalsLine != 0 ? m_priceDecimals : m_linePriceDecimals;
+            if (expected != 0 && decimals != expected) {
+                m_reason = QuoteFieldValue(fields.Fields[i]) + ": " + std::to_string(decimals) +
+                    " decimals, but the prices of line " +
+                    std::to_string(m_priceDecimalsLine != 0 ? m_priceDecimalsLine : m_lineNumber) + " have " +
+                    std::to_string(expected);
+                valid = false;
+            }
+            m_linePriceDecimals = expected != 0 ? expected : decimals;
+        }
+        if (!valid) {
+            problem.Field = i + 1;
+            problem.FieldName = field.Name;
+            problem.Reason = std::move(m_reason);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TImportFileChecker::Report(TLineProblem problem)
+{
+    ++m_result.BadLines;
+    if (m_result.Problems.size() < ListedProblems)
+        m_result.Problems.push_back(std::move(problem));
+}
+
+TImportFileCheck TImportFileChecker::Result() const
+{
+    TImportFileCheck result = m_result;
+    result.Lines = m_lineNumber;
+    result.Totals = m_totals.Totals();
+    return result;
+}
+
+TImportFileCheck CheckImportText(std::string_view content)
+{
+    TImportFileChecker checker;
+    const char* const data = content.data();
+    std::size_t position = 0;
+    while (position < content.size()) {
+        const void* found = std::memchr(data + position, '\n', content.size() - position);
+        if (!found) {
+            checker.CheckLine(content.substr(position), TLineEnd::Missing);
+            break;
+        }
+        const auto newline = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        if (newline > position && data[newline - 1] == '\r')
+            checker.CheckLine(content.substr(position, newline - 1 - position), TLineEnd::CrLf);
+        else
+            checker.CheckLine(content.substr(position, newline - position), TLineEnd::LfOnly);
+        position = newline + 1;
+    }
+    return checker.Result();
+}
+
+TImportFileCheck CheckImportFile(const std::string& path)
+{
+    TMappedFile file;
+    TImportFileCheck result;
+    if (file.Open(path))
+        result = CheckImportText(file.Content());
+    else
+        result.ReadError = file.Error();
+    result.Path = path;
+    return result;
+}

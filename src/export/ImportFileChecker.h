@@ -1,0 +1,94 @@
+#pragma once
+
+#include "ControlTotals.h"
+#include "ImportLineResolver.h"
+#include "ImportLineSchema.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One bad line: the first problem found on it. Also a line that passes with a remark.
+struct TLineProblem {
+    std::int64_t Line = 0;    // from 1
+    std::size_t Field = 0;    // from 1; 0 when the problem is the whole line
+    std::string FieldName;    // empty for the whole line
+    std::string Reason;
+};
+
+// What the check of one import file found.
+struct TImportFileCheck {
+    std::string Path;
+    std::string ReadError;  // not empty when the file could not be read
+    TImportFileKind Kind = TImportFileKind::Unknown;
+    std::int64_t Lines = 0;
+    std::array<std::int64_t, 16> LinesPerDocumentType{};  // by code; lines of an unknown type are not counted
+    std::vector<TColumnTotal> Totals;
+    std::int64_t BadLines = 0;
+    std::vector<TLineProblem> Problems;  // the first bad lines, at most TImportFileChecker::ListedProblems
+    // Lines that are well-formed once a text field is read with the separators it holds; the
+    // exporter writes such lines, but a reader that splits at every "|" misreads them.
+    std::int64_t SeparatorLines = 0;
+    std::vector<TLineProblem> SeparatorNotes;  // the first of them, at most ListedProblems
+
+    bool Readable() const { return ReadError.empty(); }
+    bool Valid() const { return Readable() && BadLines == 0; }
+};
+
+enum class TLineEnd : std::uint8_t { CrLf, LfOnly, Missing };
+
+// Checks the lines of one import file (deliveries or sales) one by one against the formats that
+// the exporter writes, and keeps the counts and control totals of a summary.
+class TImportFileChecker {
+public:
+    static constexpr std::size_t ListedProblems = 20;
+
+    // One line without its line end; `end` says how it ended.
+    void CheckLine(std::string_view line, TLineEnd end);
+    TImportFileCheck Result() const;
+
+private:
+    // What the one pass over a line's bytes found, besides its fields.
+    struct TByteFindings {
+        std::size_t Control = std::string_view::npos;    // the first CR or NUL
+        std::size_t Undefined = std::string_view::npos;  // the first 0x98
+        std::size_t FirstUtf8 = std::string_view::npos;  // the first UTF-8 multi-byte sequence
+        bool AllUtf8 = true;         // every byte above 0x7F is in a UTF-8 sequence
+        bool CyrillicPairs = false;  // some bytes read as a UTF-8 Cyrillic letter
+    };
+
+    // Splits the line into m_fields and looks at its bytes, in one pass.
+    void ScanLine(std::string_view line);
+    bool CheckBytes(std::string_view line, TLineProblem& problem) const;
+    bool CheckDocumentType(const TImportLineFields& fields, int documentType, TLineProblem& problem);
+    bool CheckLayout(const TImportLineFields& fields, int documentType, const TImportLineLayout* layout,
+        TLineProblem& problem) const;
+    bool CheckFields(const TImportLineFields& fields, const TImportLineLayout& layout, TLineProblem& problem);
+    // Reads the line with a text field that holds separators; true when it is then well-formed.
+    bool ResolveSeparators(int documentType);
+    void KeepFileLayout(const TImportLineLayout& layout);
+    void Report(TLineProblem problem);
+    void NoteSeparators(std::size_t fieldCount);
+
+    std::int64_t m_lineNumber = 0;
+    TImportLineFields m_fields;
+    TByteFindings m_bytes;
+    TControlTotals m_totals;
+    TImportFileCheck m_result;
+    // What the first lines fix for the whole file, and the line that fixed it.
+    std::int64_t m_kindLine = 0;
+    std::int64_t m_reimbursementLine = 0;
+    bool m_reimbursementColumns = false;
+    std::int64_t m_priceDecimalsLine = 0;
+    int m_priceDecimals = 0;
+    int m_linePriceDecimals = 0;  // of the line being checked, 0 when it has no price
+    TResolvedImportLine m_resolved;
+    std::string m_reason;
+};
+
+// Checks a whole file content: lines end with CR LF, the last one included.
+TImportFileCheck CheckImportText(std::string_view content);
+// Checks the file at `path`; a file that cannot be read gives a result with ReadError set.
+TImportFileCheck CheckImportFile(const std::string& path);

@@ -1,0 +1,149 @@
+#include "ExportTestDatabase.h"
+#include "export/ExportProcessor.h"
+#include "export/ImportCheckReport.h"
+#include "export/ImportFileChecker.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class ImportFileCheck : public ExportDbTest {
+protected:
+    void SetUp() override
+    {
+        ExportDbTest::SetUp();
+        m_folder = TempFolder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::create_directories(m_folder);
+    }
+    std::string File(const std::string& name) const { return m_folder + "/" + name; }
+
+    static void AddGeneratedYear(int saleItems, int deliveryItems, int year)
+    {
+        std::ifstream script(KREDORA_DB_DIR "/generate.sql");
+        std::ostringstream text;
+        text << script.rdbuf();
+        Database().Execute(text.str());
+        Database().Execute("EXECUTE PROCEDURE SP_GENERATE_DATA(" + std::to_string(saleItems) + ", " +
+            std::to_string(deliveryItems) + ", " + std::to_string(year) + ");");
+    }
+
+    void ExportYear(int year)
+    {
+        TExportProcessor processor(nullptr, File("d.txt"), File("s.txt"), nullptr);
+        processor.StartDate = EncodeDate(year, 1, 1);
+        processor.EndDate = EncodeDate(year, 12, 31);
+        TExportResult result;
+        processor.Execute({1, 2}, result);
+        ASSERT_TRUE(result.DeliveriesExported && result.SalesExported);
+    }
+
+    std::string m_folder;
+};
+
+std::string Describe(const TImportFileCheck& check)
+{
+    return FormatImportCheckText(check);
+}
+
+} // namespace
+
+// Every layout the settings give: reimbursement columns, payment dates, every stored round factor
+// (0, 1 and 6 fall back to two decimals) and both VAT choices.
+TEST_F(ImportFileCheck, EveryExportOfTheDemoDataPasses)
+{
+    for (const bool reimbursement : {false, true})
+        for (const bool paymentDate : {false, true})
+            for (int factor = 0; factor <= 6; ++factor) {
+                Settings().ExportReimbursment = reimbursement;
+                Settings().ExportDeliveryPaymentDate = paymentDate;
+                Settings().DeliveryPricesRoundFactor = factor;
+                Settings().IncludeVAT = factor % 2 == 0;
+                ExportYear(2026);
+                for (const char* name : {"d.txt", "s.txt"}) {
+                    const TImportFileCheck check = CheckImportFile(File(name));
+                    EXPECT_TRUE(check.Valid()) << "reimbursement " << reimbursement << ", payment date " << paymentDate
+                                               << ", factor " << factor << "\n" << Describe(check);
+                    EXPECT_GT(check.Lines, 10);
+                }
+            }
+}
+
+// A generated year has every line kind in numbers and the generator's own texts and amounts.
+TEST_F(ImportFileCheck, AGeneratedYearPasses)
+{
+    AddGeneratedYear(20000, 6000, 2025);
+    for (const bool reimbursement : {false, true}) {
+        Settings().ExportReimbursment = reimbursement;
+        Settings().ExportDeliveryPaymentDate = reimbursement;
+        Settings().DeliveryPricesRoundFactor = reimbursement ? 5 : 2;
+        ExportYear(2025);
+        const TImportFileCheck deliveries = CheckImportFile(File("d.txt"));
+        const TImportFileCheck sales = CheckImportFile(File("s.txt"));
+        EXPECT_TRUE(deliveries.Valid()) << Describe(deliveries);
+        EXPECT_TRUE(sales.Valid()) << Describe(sales);
+        EXPECT_GT(deliveries.Lines, 5000);
+        EXPECT_GT(sales.Lines, 15000);
+        for (const int type : {1, 13})
+            EXPECT_GT(deliveries.LinesPerDocumentType[type], 0) << type;
+        for (const int type : {3, 4, 9, 11, 15})
+            EXPECT_GT(sales.LinesPerDocumentType[type], 0) << type;
+    }
+}
+
+// The broken lines of the checker's own table, made from a real line of each file.
+TEST_F(ImportFileCheck, BreakingALineOfARealExportIsCaught)
+{
+    Settings().ExportReimbursment = true;
+    ExportYear(2026);
+    const std::string deliveries = ReadFile(File("d.txt"));
+    const std::string sales = ReadFile(File("s.txt"));
+    // the second line of each file, whose first line fixes the layout
+    const size_t salesStart = sales.find("\r\n") + 2;
+    const std::string saleLine = sales.substr(salesStart, sales.find("\r\n", salesStart) - salesStart);
+    const size_t deliveriesStart = deliveries.find("\r\n") + 2;
+    const std::string deliveryLine =
+        deliveries.substr(deliveriesStart, deliveries.find("\r\n", deliveriesStart) - deliveriesStart);
+
+    struct Case {
+        const char* name;
+        bool sales;
+        size_t field;          // from 1; 0 for a change of the line end
+        std::string value;     // the field's new text
+        std::string lineEnd;
+        size_t reportedField;  // 0 for the whole line
+    };
+    const Case cases[] = {
+        {"bad date", true, 3, "31.02.2026", "\r\n", 3},
+        {"comma decimal", true, 10, "1,000", "\r\n", 10},
+        {"negative zero", true, 13, "-0.00", "\r\n", 13},
+        {"bad payment method", true, 15, "0", "\r\n", 15},
+        {"unknown document type", true, 1, "8", "\r\n", 1},
+        {"UTF-8 article name", true, 8, "\xD0\x90\xD1\x81\xD0\xBF\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBD", "\r\n", 8},
+        {"LF-only line end", true, 0, "", "\n", 0},
+        {"bad payment time", false, 13, "0", "\r\n", 13},
+        {"missing field", true, 18, "", "\r\n", 0},
+        // 13 fields make a correction line, whose quantity is an integer
+        {"missing field", false, 14, "", "\r\n", 10},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> fields = Fields(c.sales ? saleLine : deliveryLine);
+        if (c.field != 0 && c.value.empty() && c.name == std::string("missing field"))
+            fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(c.field - 1), fields.end());
+        else if (c.field != 0)
+            fields[c.field - 1] = c.value;
+        std::string line;
+        for (const std::string& field : fields)
+            line += (line.empty() && &field == &fields.front() ? "" : "|") + field;
+        const std::string& content = c.sales ? sales : deliveries;
+        const size_t start = c.sales ? salesStart : deliveriesStart;
+        const std::string broken = content.substr(0, start) + line + c.lineEnd +
+            content.substr(content.find("\r\n", start) + 2);
+        const TImportFileCheck check = CheckImportText(broken);
+        EXPECT_EQ(check.BadLines, 1) << c.name << "\n" << Describe(check);
+        ASSERT_FALSE(check.Problems.empty()) << c.name;
+        EXPECT_EQ(check.Problems[0].Line, 2) << c.name;
+        EXPECT_EQ(check.Problems[0].Field, c.reportedField) << c.name << ": " << check.Problems[0].Reason;
+    }
+}
