@@ -41,6 +41,7 @@ void TTerminationSignals::BlockInProcess()
 
 TTerminationSignals::TTerminationSignals(THandler onSignal) : m_onSignal(std::move(onSignal))
 {
+    g_received = 0;
     const sigset_t set = TerminationSet();
     m_signalFd = ::signalfd(-1, &set, SFD_CLOEXEC);
     if (m_signalFd < 0)

@@ -25,7 +25,7 @@ public:
     TTerminationSignals(const TTerminationSignals&) = delete;
     TTerminationSignals& operator=(const TTerminationSignals&) = delete;
 
-    // The first signal received by any watcher of the process, or 0.
+    // The first signal received since the latest watcher started, or 0.
     static int Received();
     // "SIGTERM" and the like.
     static std::string SignalName(int signalNumber);
