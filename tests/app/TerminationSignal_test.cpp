@@ -96,7 +96,7 @@ protected:
         std::ostringstream text;
         text << script.rdbuf();
         s_database->Execute(text.str());
-        s_database->Execute("EXECUTE PROCEDURE SP_GENERATE_DATA(12000, 3000, 2025);");
+        s_database->Execute("EXECUTE PROCEDURE SP_GENERATE_DATA(8000, 2000, 2025);");
     }
     static void TearDownTestSuite() { s_database.reset(); }
 

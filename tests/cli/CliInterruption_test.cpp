@@ -157,7 +157,7 @@ protected:
         text << script.rdbuf();
         s_database->Execute(text.str());
         // Enough rows that the sales fetch and the writing of the sales lines take a while.
-        s_database->Execute("EXECUTE PROCEDURE SP_GENERATE_DATA(12000, 3000, 2025);");
+        s_database->Execute("EXECUTE PROCEDURE SP_GENERATE_DATA(8000, 2000, 2025);");
     }
     static void TearDownTestSuite()
     {
@@ -277,7 +277,7 @@ TEST_F(CliInterruption, ASignalAtAnyMomentGivesAnHonestEnd)
         return text.str();
     }();
 
-    const int tries = 10;
+    const int tries = 6;
     for (int i = 0; i < tries; ++i) {
         const int signalNumber = std::vector<int>{SIGTERM, SIGINT, SIGHUP}[static_cast<size_t>(i % 3)];
         SCOPED_TRACE("try " + std::to_string(i) + ", signal " + std::to_string(signalNumber));

@@ -8,14 +8,16 @@
 #include <ibase.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
+#include <mutex>
 
 namespace {
 
 TDM* g_dataModule = nullptr;
-// The attachment that DropAttachment drops, from any thread; 0 while none is open.
-std::atomic<uint32_t> g_droppableHandle{0};
+// The attachment that DropAttachment drops, from any thread; 0 while none is open. The lock
+// keeps a drop and the program's own detach of the same attachment apart.
+std::mutex g_droppableLock;
+uint32_t g_droppableHandle = 0;
 
 const char* const kMedikonKey = "Software\\Orvanta\\Medikon2";
 const char* const kToolOptionsKey = "Software\\Orvanta\\ExportKredora\\Options";
@@ -70,7 +72,10 @@ bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
         m_database.SetCharacterSet("WIN1251");
         m_database.SetConnectTimeout(kConnectTimeoutSeconds);
         m_database.Open();
-        g_droppableHandle = *m_database.Handle();
+        {
+            const std::lock_guard lock(g_droppableLock);
+            g_droppableHandle = *m_database.Handle();
+        }
         m_transaction.StartTransaction();
         return true;
     } catch (...) {
@@ -133,20 +138,21 @@ void TDM::CloseDatabase()
 
 void TDM::WithdrawDroppableHandle()
 {
-    uint32_t handle = *m_database.Handle();
-    if (handle != 0)
-        g_droppableHandle.compare_exchange_strong(handle, 0);
+    const std::lock_guard lock(g_droppableLock);
+    if (g_droppableHandle == *m_database.Handle())
+        g_droppableHandle = 0;
 }
 
 void TDM::DropAttachment()
 {
-    isc_db_handle handle = g_droppableHandle.load();
+    const std::lock_guard lock(g_droppableLock);
+    isc_db_handle handle = g_droppableHandle;
     if (handle == 0)
         return;
     ISC_STATUS_ARRAY status;
     // Dropping the attachment ends a running fetch at once; a cancel request would wait for
     // the server to reach a point where it looks for one, which in a stored procedure's sort
-    // can take seconds. A handle closed meanwhile is refused with an error, which changes nothing.
+    // can take seconds.
     fb_cancel_operation(status, &handle, fb_cancel_abort);
 }
 
