@@ -1,7 +1,7 @@
 #include "CliExporter.h"
 
 #include "CliCheck.h"
-
+#include "CliInterruption.h"
 #include "app/core/DataModule.h"
 #include "app/core/DatabaseChecks.h"
 #include "export/ExportMessages.h"
@@ -80,9 +80,15 @@ int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& er
         ~ResetDM() { SetDM(nullptr); }
     } resetDM;
     if (!dataModule.ConnectFromRegistry()) {
+        if (const int interrupted = ReportInterruption(err))
+            return interrupted;
+        if (!dataModule.ConnectError().empty())
+            err << dataModule.ConnectError() << "\n";
         err << "Грешка при свързване с базата данни!\n";
         return ExitNoConnection;
     }
+    if (const int interrupted = ReportInterruption(err))
+        return interrupted;
 
     try {
         TSettings settings(&dataModule, TSettingsStoreAccess::ReadOnly);
@@ -110,19 +116,26 @@ int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& er
             std::unique_ptr<TProgressLine> progress;
             if (options.Progress)
                 progress = std::make_unique<TProgressLine>(err);
-            TExportProcessor processor(nullptr, deliveriesFile, salesFile, progress.get());
+            TInterruptibleProgress interruptible(progress.get());
+            TExportProcessor processor(nullptr, deliveriesFile, salesFile, &interruptible);
             processor.StartDate = options.StartDate;
             processor.EndDate = options.EndDate;
             processor.DeliveryTypeId = options.DeliveryTypeId;
             processor.SaleTypeId = options.SaleTypeId;
             processor.Execute(operations, result);
         } catch (const std::exception& error) {
+            if (const int interrupted = ReportInterruption(err))
+                return interrupted;
             err << ForTerminal(WrapExportError(error.what())) << "\n";
             return ExitExportFailed;
         }
+        if (const int interrupted = ReportInterruption(err))
+            return interrupted;
         out << ForTerminal(BuildExportSuccessMessage(result, deliveriesFile, salesFile)) << "\n";
         return ExitSuccess;
     } catch (const std::exception& error) {
+        if (const int interrupted = ReportInterruption(err))
+            return interrupted;
         // errors of the settings or the checks themselves, with their own text
         err << ForTerminal(error.what()) << "\n";
         return ExitExportFailed;

@@ -1,8 +1,18 @@
 #include "CliExporter.h"
+#include "CliInterruption.h"
 
 #include <iostream>
 
 int main(int argc, char** argv)
 {
-    return RunCli(argc, argv, std::cout, std::cerr);
+    // Before the database client library starts any thread of its own.
+    TTerminationSignals::BlockInProcess();
+    try {
+        const TCliInterruption interruption;
+        return RunCli(argc, argv, std::cout, std::cerr);
+    } catch (const std::exception& error) {
+        // RunCli traps the errors it knows; this is the last line against an unforeseen one.
+        std::cerr << "export-kredora-cli: " << error.what() << "\n";
+        return ExitExportFailed;
+    }
 }

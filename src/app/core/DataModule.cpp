@@ -5,12 +5,19 @@
 #include "platform/RegIniFile.h"
 #include "settings/DatabaseCredentials.h"
 
+#include <ibase.h>
+
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 
 namespace {
 
 TDM* g_dataModule = nullptr;
+// The attachment that DropAttachment drops, from any thread; 0 while none is open. The lock
+// keeps a drop and the program's own detach of the same attachment apart.
+std::mutex g_droppableLock;
+uint32_t g_droppableHandle = 0;
 
 const char* const kMedikonKey = "Software\\Orvanta\\Medikon2";
 const char* const kToolOptionsKey = "Software\\Orvanta\\ExportKredora\\Options";
@@ -57,6 +64,7 @@ bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
                 m_transaction.Reset();
             }
         }
+        WithdrawDroppableHandle();
         m_database.Close();
         const TDatabaseCredentials credentials = ReadDatabaseCredentials();
         m_database.SetDatabaseName(DatabaseNameFor(host, folder));
@@ -64,10 +72,15 @@ bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
         m_database.SetCharacterSet("WIN1251");
         m_database.SetConnectTimeout(kConnectTimeoutSeconds);
         m_database.Open();
+        {
+            const std::lock_guard lock(g_droppableLock);
+            g_droppableHandle = *m_database.Handle();
+        }
         m_transaction.StartTransaction();
         return true;
     } catch (...) {
         m_transaction.Reset();
+        WithdrawDroppableHandle();
         m_database.Close();
         return false;
     }
@@ -87,15 +100,30 @@ bool TDM::ConnectFromKey(const std::string& keyPath, const std::string& subSecti
     return true;
 }
 
+bool TDM::TryConnectFromKey(const std::string& keyPath, const std::string& subSection, bool readOnly)
+{
+    try {
+        return ConnectFromKey(keyPath, subSection, readOnly);
+    } catch (const std::exception& error) {
+        if (m_connectError.empty())
+            m_connectError = error.what();
+        return false;
+    }
+}
+
 bool TDM::ConnectFromRegistry()
 {
-    if (ConnectFromKey(kMedikonKey, "Options", true))
+    m_connectError.clear();
+    if (TryConnectFromKey(kMedikonKey, "Options", true) || TryConnectFromKey(kToolOptionsKey, "", false)) {
+        m_connectError.clear();
         return true;
-    return ConnectFromKey(kToolOptionsKey, "", false);
+    }
+    return false;
 }
 
 void TDM::CloseDatabase()
 {
+    WithdrawDroppableHandle();
     if (m_transaction.InTransaction()) {
         m_transaction.CommitRetaining();
         // The retained context holds nothing uncommitted; end it so that the detach is clean.
@@ -106,6 +134,26 @@ void TDM::CloseDatabase()
         }
     }
     m_database.Close();
+}
+
+void TDM::WithdrawDroppableHandle()
+{
+    const std::lock_guard lock(g_droppableLock);
+    if (g_droppableHandle == *m_database.Handle())
+        g_droppableHandle = 0;
+}
+
+void TDM::DropAttachment()
+{
+    const std::lock_guard lock(g_droppableLock);
+    isc_db_handle handle = g_droppableHandle;
+    if (handle == 0)
+        return;
+    ISC_STATUS_ARRAY status;
+    // Dropping the attachment ends a running fetch at once; a cancel request would wait for
+    // the server to reach a point where it looks for one, which in a stored procedure's sort
+    // can take seconds.
+    fb_cancel_operation(status, &handle, fb_cancel_abort);
 }
 
 bool TDM::Connected() const

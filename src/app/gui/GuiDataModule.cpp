@@ -1,6 +1,7 @@
 #include "GuiDataModule.h"
 
 #include "AppConst.h"
+#include "components/ZelMisc.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -14,8 +15,12 @@ TGuiDataModule::TGuiDataModule()
     ApplyProgramMessageStyle(MsgController);
     g_guiDataModule = this;
     SetDM(this);
-    if (!ConnectFromRegistry())
+    if (!ConnectFromRegistry()) {
+        // a location value that could not be read (a value of the wrong registry type)
+        if (!ConnectError().empty())
+            ShowApplicationError(QString::fromStdString(ConnectError()));
         MsgController.ShowError(QString::fromUtf8(AppConst::ConnectErrorMessage), {mbOK});
+    }
 }
 
 TGuiDataModule::~TGuiDataModule()

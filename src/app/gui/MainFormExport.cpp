@@ -14,6 +14,7 @@
 #include "components/ZelStatusBar.h"
 #include "export/ExportMessages.h"
 #include "platform/Exception.h"
+#include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
 
@@ -108,9 +109,14 @@ void TMainFrm::RunExport(const std::string& deliveriesFileName, const std::strin
         TScopeExit hideWaitForm([this] { m_waitForm->hide(); });
         TExportResult result;
         processor.Execute(operations, result);
+        if (TTerminationSignals::Received())
+            return;
         GuiDM().MsgController.ShowInformation(
             QString::fromUtf8(BuildExportSuccessMessage(result, deliveriesFileName, salesFileName)), {mbOK});
     } catch (const std::exception& error) {
+        // The program is ending on a signal: the export stops without a message.
+        if (TTerminationSignals::Received())
+            return;
         throw Exception(WrapExportError(error.what()));
     }
 }
@@ -138,10 +144,12 @@ void TMainFrm::DrawProgress(const std::string& text, int recordNumber, int recor
 
 void TMainFrm::ProcessMessages()
 {
+    ThrowIfTerminationRequested();
     // The disabled window only repaints meanwhile; pumping more often than once a frame is waste.
     const auto now = std::chrono::steady_clock::now();
     if (now - m_lastMessagePump < kFrame)
         return;
     m_lastMessagePump = now;
     QCoreApplication::processEvents();
+    ThrowIfTerminationRequested();
 }

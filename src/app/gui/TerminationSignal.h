@@ -1,20 +1,20 @@
 #pragma once
 
+#include "platform/TerminationSignals.h"
+
 #include <QObject>
 
-class QSocketNotifier;
-
-// Ends the program in order (windows closed, settings written, database closed) when the
-// system asks it to stop with SIGTERM, SIGINT or SIGHUP. The database client library installs
-// handlers of its own for these signals that keep the process alive, so ours replace them once
-// the data module has connected.
+// Ends the window program in order (windows closed, settings written, database closed) when
+// the system asks it to stop with SIGTERM, SIGINT or SIGHUP. The signals must have been
+// blocked first thing in main (TTerminationSignals::BlockInProcess). The watcher drops the
+// database attachment, so that a running export stops at once, and the event loop then closes
+// the windows and ends.
 class TTerminationSignal : public QObject {
 public:
     explicit TTerminationSignal(QObject* parent = nullptr);
-    ~TTerminationSignal() override;
 
 private:
     void Terminate();
 
-    QSocketNotifier* m_notifier = nullptr;
+    TTerminationSignals m_signals;
 };

@@ -1,0 +1,83 @@
+// A location value stored with another registry type than a string: the command-line exporter
+// prints the error and ends with status 3 (no connection), in the tool's key and in the
+// pharmacy system's key alike; a readable tool's key still connects.
+#include "TestDatabase.h"
+#include "cli/CliExporter.h"
+#include "platform/Registry.h"
+#include "platform/RegistryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+const char* const kToolOptions = "Software\\Orvanta\\ExportKredora\\Options";
+const char* const kMedikonOptions = "Software\\Orvanta\\Medikon2\\Options";
+
+struct TValue {
+    const char* Key;
+    const char* Name;
+    bool Dword;
+};
+
+struct TCase {
+    const char* Name;
+    std::vector<TValue> Values;
+    int ExitCode;
+    std::string Err;
+};
+
+} // namespace
+
+TEST(CliWrongSettingType, ExitCodeAndMessage)
+{
+    const auto database = TestDatabase::Create(true);
+    const std::string noConnection = "Грешка при свързване с базата данни!\n";
+    const std::vector<TCase> cases = {
+        {"tool's host", {{kToolOptions, "DatabaseHostName", true}, {kToolOptions, "DatabaseFolder", false}}, 3,
+         "Invalid data type for 'DatabaseHostName'\n" + noConnection},
+        {"tool's folder", {{kToolOptions, "DatabaseHostName", false}, {kToolOptions, "DatabaseFolder", true}}, 3,
+         "Invalid data type for 'DatabaseFolder'\n" + noConnection},
+        {"pharmacy's host, no tool's key", {{kMedikonOptions, "DatabaseHostName", true}}, 3,
+         "Invalid data type for 'DatabaseHostName'\n" + noConnection},
+        {"pharmacy's folder, tool's key connects",
+         {{kMedikonOptions, "DatabaseFolder", true},
+          {kToolOptions, "DatabaseHostName", false},
+          {kToolOptions, "DatabaseFolder", false}},
+         0, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        char pattern[] = "/tmp/kredora-cli-type-XXXXXX";
+        const std::string folder = mkdtemp(pattern);
+        SetRegistryFolder(folder + "/registry");
+        for (const TValue& value : c.Values) {
+            TRegistry registry(TRootKey::HKEY_LOCAL_MACHINE);
+            ASSERT_TRUE(registry.OpenKey(value.Key, true));
+            if (value.Dword)
+                registry.WriteInteger(value.Name, 1);
+            else
+                registry.WriteString(value.Name, std::string(value.Name) == "DatabaseFolder" ? database->Folder()
+                                                                                              : "localhost");
+            if (std::string(value.Key) == kToolOptions) {
+                registry.WriteString("DeliveriesExportFileName", folder + "/d.txt");
+                registry.WriteString("SalesExportFileName", folder + "/s.txt");
+            }
+        }
+        SetRegistryFolder("");
+
+        std::vector<std::string> args = {"export-kredora-cli", "--from", "01.10.2026", "--to", "31.10.2026",
+                                          "--registry", folder + "/registry"};
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        std::ostringstream out, err;
+        const int code = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
+        SetRegistryFolder("");
+        EXPECT_EQ(code, c.ExitCode) << err.str();
+        EXPECT_EQ(err.str(), c.Err);
+        std::filesystem::remove_all(folder);
+    }
+}
