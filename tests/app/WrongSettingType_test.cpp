@@ -95,7 +95,7 @@ TEST(WrongSettingType, ErrorBoxThenTheUnconnectedStart)
     }
 }
 
-TEST(WrongSettingType, ThePharmacyKeyFallsBackToTheToolsKey)
+TEST(WrongSettingType, APharmacyKeyValueOfTheWrongTypeStopsTheStartUpConnection)
 {
     const auto database = TestDatabase::Create();
     TTestFolders folders;
@@ -103,6 +103,8 @@ TEST(WrongSettingType, ThePharmacyKeyFallsBackToTheToolsKey)
     WriteDword(kMedikonOptions, "DatabaseHostName");
     TBoxRecorder recorder;
     TGuiDataModule dataModule;
-    EXPECT_TRUE(dataModule.Connected());
-    EXPECT_TRUE(recorder.Boxes.empty());
+    EXPECT_FALSE(dataModule.Connected());
+    ASSERT_EQ(recorder.Boxes.size(), 2u);
+    EXPECT_EQ(recorder.Boxes[0].second.toStdString(), "Invalid data type for 'DatabaseHostName'");
+    EXPECT_EQ(recorder.Boxes[1].second, QString::fromUtf8("Грешка при свързване с базата данни!"));
 }

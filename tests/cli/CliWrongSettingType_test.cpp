@@ -1,6 +1,6 @@
 // A location value stored with another registry type than a string: the command-line exporter
 // prints the error and ends with status 3 (no connection), in the tool's key and in the
-// pharmacy system's key alike; a readable tool's key still connects.
+// pharmacy system's key alike.
 #include "TestDatabase.h"
 #include "cli/CliExporter.h"
 #include "platform/Registry.h"
@@ -42,11 +42,11 @@ TEST(CliWrongSettingType, ExitCodeAndMessage)
          "Invalid data type for 'DatabaseFolder'\n" + noConnection},
         {"pharmacy's host, no tool's key", {{kMedikonOptions, "DatabaseHostName", true}}, 3,
          "Invalid data type for 'DatabaseHostName'\n" + noConnection},
-        {"pharmacy's folder, tool's key connects",
+        {"pharmacy's folder, a readable tool's key",
          {{kMedikonOptions, "DatabaseFolder", true},
           {kToolOptions, "DatabaseHostName", false},
           {kToolOptions, "DatabaseFolder", false}},
-         0, ""},
+         3, "Invalid data type for 'DatabaseFolder'\n" + noConnection},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -100,25 +100,19 @@ bool TDM::ConnectFromKey(const std::string& keyPath, const std::string& subSecti
     return true;
 }
 
-bool TDM::TryConnectFromKey(const std::string& keyPath, const std::string& subSection, bool readOnly)
-{
-    try {
-        return ConnectFromKey(keyPath, subSection, readOnly);
-    } catch (const std::exception& error) {
-        if (m_connectError.empty())
-            m_connectError = error.what();
-        return false;
-    }
-}
-
 bool TDM::ConnectFromRegistry()
 {
     m_connectError.clear();
-    if (TryConnectFromKey(kMedikonKey, "Options", true) || TryConnectFromKey(kToolOptionsKey, "", false)) {
-        m_connectError.clear();
-        return true;
+    try {
+        if (ConnectFromKey(kMedikonKey, "Options", true))
+            return true;
+        return ConnectFromKey(kToolOptionsKey, "", false);
+    } catch (const std::exception& error) {
+        // A location value that cannot be read (stored with another type) ends the start-up
+        // connection with its error, in either key.
+        m_connectError = error.what();
+        return false;
     }
-    return false;
 }
 
 void TDM::CloseDatabase()

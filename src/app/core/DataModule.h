@@ -19,8 +19,8 @@ public:
     // Answers false on any failure, without a message.
     bool ConnectDatabase(const std::string& host, const std::string& folder);
     // The start-up connection: the pharmacy system's own key first, then the tool's key.
-    // A key whose values cannot be read (a value of the wrong type) counts as a failed
-    // connection; when no key connects, ConnectError() gives the first such error.
+    // A location value that cannot be read (a value of the wrong type) ends it unconnected,
+    // with the error in ConnectError().
     bool ConnectFromRegistry();
     const std::string& ConnectError() const { return m_connectError; }
     // Commits retaining when a transaction runs, then disconnects.
@@ -46,7 +46,6 @@ public:
 
 private:
     bool ConnectFromKey(const std::string& keyPath, const std::string& subSection, bool readOnly);
-    bool TryConnectFromKey(const std::string& keyPath, const std::string& subSection, bool readOnly);
     void WithdrawDroppableHandle();
 
     FbDatabase m_database;
