@@ -8,6 +8,7 @@ PACKAGES=(
   libmuparser-dev libgtest-dev
   fonts-dejavu-core xvfb xauth x11-utils
   time
+  dpkg-dev lintian desktop-file-utils appstream librsvg2-bin xdotool
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
