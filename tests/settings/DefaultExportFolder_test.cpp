@@ -21,7 +21,7 @@
 namespace {
 
 // A home folder of its own, with its configuration folder inside, for the length of a test.
-class TemporaryHome : public ::testing::Test {
+class DefaultOutputFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -69,16 +69,18 @@ private:
 
 }  // namespace
 
-TEST_F(TemporaryHome, AWritableProgramFolderIsKept)
+TEST_F(DefaultOutputFolder, AWritableProgramFolderIsKept)
 {
     const std::string program = MakeFolder("program") + "/";
     MakeFolder("Documents");
     EXPECT_EQ(DefaultExportFolder(program), program);
-    // The build tree is such a folder.
-    EXPECT_EQ(DefaultExportFolder(), ProgramFolder());
+    // The build tree is such a folder for its owner.
+    if (::access(ProgramFolder().c_str(), W_OK) == 0) {
+        EXPECT_EQ(DefaultExportFolder(), ProgramFolder());
+    }
 }
 
-TEST_F(TemporaryHome, AProgramFolderThatCannotBeWrittenGivesTheDocumentsFolder)
+TEST_F(DefaultOutputFolder, AProgramFolderThatCannotBeWrittenGivesTheDocumentsFolder)
 {
     const std::string missing = Home() + "/no-such-folder/";
     const std::string readOnly = MakeFolder("read-only") + "/";
@@ -108,13 +110,14 @@ TEST_F(TemporaryHome, AProgramFolderThatCannotBeWrittenGivesTheDocumentsFolder)
 
         EXPECT_EQ(UserDocumentsFolder(), c.expected) << c.what;
         EXPECT_EQ(DefaultExportFolder(missing), c.expected) << c.what;
-        if (!rootWritesAnyway)
+        if (!rootWritesAnyway) {
             EXPECT_EQ(DefaultExportFolder(readOnly), c.expected) << c.what;
+        }
     }
     ::chmod(readOnly.c_str(), 0755);
 }
 
-TEST_F(TemporaryHome, DefaultFileNamesLieInTheDefaultFolderAndStoredNamesAreKept)
+TEST_F(DefaultOutputFolder, DefaultFileNamesLieInTheDefaultFolderAndStoredNamesAreKept)
 {
     TemporaryRegistry registry;
     {
