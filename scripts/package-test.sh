@@ -74,7 +74,7 @@ echo "$deb"
 
 step "lintian"
 # Lintian advises against running as root; the unpacked package is all it reads.
-lintian --fail-on error --no-tag-display-limit --suppress-tags running-as-root "$deb" 2>&1 ||
+lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1 ||
     fail "lintian reports errors"
 
 step "installing with apt-get"

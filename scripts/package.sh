@@ -80,6 +80,7 @@ cp "$top/packaging/debian/control" "$top/packaging/debian/changelog" "$work/debi
     dpkg-shlibdeps -Tdebian/substvars -l"$staging/usr/lib/$multiarch/$package" \
         "${binaries[@]}" "${private_libs[@]}" 2>&1 | grep -v 'not linked against' >&2 || true
     test -s debian/substvars
+    echo "misc:Depends=" >> debian/substvars
     dpkg-gencontrol -p"$package" -P"$staging" -Tdebian/substvars -fdebian/files
 )
 (cd "$staging" && find usr -type f -print0 | sort -z | xargs -0 md5sum > DEBIAN/md5sums)
