@@ -73,7 +73,6 @@ version="$(dpkg-deb -f "$deb" Version)"
 echo "$deb"
 
 step "lintian"
-# Lintian advises against running as root; the unpacked package is all it reads.
 lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1 ||
     fail "lintian reports errors"
 
@@ -112,8 +111,17 @@ for program in export-kredora export-kredora-cli; do
     [ "$runpath" = "\$ORIGIN/../lib/$multiarch/$package" ] || fail "$program has RUNPATH '$runpath'"
     if ldd "/usr/bin/$program" | grep -q "not found"; then fail "$program misses a library"; fi
 done
+# The programs load the two libraries by bare name (dlopen); a name the executable looks up is
+# searched along its RUNPATH, and a preloaded name goes the same way.
 for library in libZelCalc.so libZelKbMon.so; do
     [ -f "$private/$library" ] || fail "no $private/$library"
+    for program in export-kredora export-kredora-cli; do
+        rm -f "$work"/ld.*
+        LD_PRELOAD="$library" LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" "/usr/bin/$program" --version >/dev/null 2>&1 || true
+        found="$(sed -n "s/.*calling init: \(.*\/$library\)\$/\1/p" "$work"/ld.* | head -n 1)"
+        [ "$(realpath -m "$found")" = "$private/$library" ] ||
+            fail "$program finds $library at '$found', not in $private"
+    done
 done
 
 step "demo database"
@@ -152,7 +160,7 @@ for _ in $(seq 100); do [ -s "$work/xvfb.display" ] && break; sleep 0.1; done
 [ -s "$work/xvfb.display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -n 1 "$work/xvfb.display")"
 run_as_user env HOME="$gui_home" XDG_CONFIG_HOME="$gui_home/.config" QT_QPA_PLATFORM=xcb \
-    LD_DEBUG=files LD_DEBUG_OUTPUT="$gui_home/ld" /usr/bin/export-kredora > "$work/gui.log" 2>&1 &
+    /usr/bin/export-kredora > "$work/gui.log" 2>&1 &
 gui_pid=$!
 caption="Експорт към Кредора [127.0.0.1:$work/db/Medikon2.gdb]"
 window=""
@@ -166,8 +174,6 @@ for _ in $(seq 300); do
 done
 [ -n "$window" ] || fail "no window captioned '$caption' (program output: $(cat "$work/gui.log"))"
 echo "window $window: $(xdotool getwindowname "$window")"
-grep -qs "calling init: .*/lib/$multiarch/$package/libZelKbMon.so\$" "$gui_home"/ld.* ||
-    fail "the window program did not load libZelKbMon.so from $private"
 kill -TERM "$gui_pid"
 status=0
 wait "$gui_pid" || status=$?
