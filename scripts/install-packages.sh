@@ -9,6 +9,7 @@ PACKAGES=(
   fonts-dejavu-core xvfb xauth x11-utils
   dbus-daemon avahi-daemon
   time
+  dpkg-dev lintian desktop-file-utils appstream librsvg2-bin xdotool
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

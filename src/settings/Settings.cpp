@@ -1,7 +1,7 @@
 #include "Settings.h"
 
+#include "DefaultExportFolder.h"
 #include "SettingsKeys.h"
-#include "platform/Paths.h"
 #include "platform/RegIniFile.h"
 
 #include <QString>
@@ -42,12 +42,12 @@ TSettings::TSettings(const IConnectionState* connection, TSettingsStoreAccess ac
 
 std::string TSettings::DefaultDeliveriesExportFileName()
 {
-    return ProgramFolder() + "Import_Deliveries.txt";
+    return DefaultExportFolder() + "Import_Deliveries.txt";
 }
 
 std::string TSettings::DefaultSalesExportFileName()
 {
-    return ProgramFolder() + "Import_Sales.txt";
+    return DefaultExportFolder() + "Import_Sales.txt";
 }
 
 void TSettings::ReloadSettings()

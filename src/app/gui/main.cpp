@@ -5,10 +5,42 @@
 #include "TerminationSignal.h"
 #include "components/ZelFormStore.h"
 #include "components/ZelMisc.h"
+#include "platform/FileVersion.h"
+#include "platform/Paths.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
+
+// --version and --help answer on standard output before any window or connection exists.
+// Answers the exit status when one of them was given, -1 otherwise; 1 when the text could not
+// be written.
+int AnswerInformationOption(int argc, char** argv)
+{
+    const auto written = [] { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1; };
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("export-kredora %s\n", GetFileVersionText(ProgramFilePath(), true).c_str());
+            return written();
+        }
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf("Usage: export-kredora [--help | --version]\n"
+                        "\n"
+                        "Opens the window of %s: exports deliveries and sales of the pharmacy\n"
+                        "database into the import files of the accounting program.\n"
+                        "Settings: ~/.config/Orvanta/registry. See export-kredora(1).\n"
+                        "\n"
+                        "  --help     show this text\n"
+                        "  --version  show the program's version\n",
+                        AppConst::ApplicationTitle);
+            return written();
+        }
+    }
+    return -1;
+}
 
 int RunMainWindow()
 {
@@ -29,6 +61,14 @@ int main(int argc, char** argv)
 {
     // Before Qt or the database client library starts any thread of its own.
     TTerminationSignals::BlockInProcess();
+    try {
+        if (const int status = AnswerInformationOption(argc, argv); status >= 0)
+            return status;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "export-kredora: %s
+", error.what());
+        return 1;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(AppConst::ApplicationTitle));
     InstallApplicationErrorBox();

@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# Tests the Debian package the way users get it: builds it from the existing build tree
+# (build/ or $BUILD_DIR), checks it with lintian, installs it with apt-get, validates the
+# desktop entry and the metainfo, exports the demo database with the installed programs and
+# compares the files with the build tree's, starts the window program under Xvfb, and removes
+# the package again, checking that nothing of it is left in /usr.
+# Runs as root with the Firebird server started (scripts/firebird-server.sh start).
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${BUILD_DIR:-$top/build}" && pwd)"
+package=export-kredora
+app_id=org.example.export_kredora
+export DEBIAN_FRONTEND=noninteractive
+
+step() { echo "== $*"; }
+fail() { echo "package-test: $*" >&2; exit 1; }
+
+[ "$(id -u)" -eq 0 ] || fail "run as root (apt-get install and remove)"
+
+work="$(mktemp -d /var/tmp/export-kredora-package-test.XXXXXX)"
+chmod 755 "$work"
+xvfb_pid=""
+gui_pid=""
+cleanup() {
+    [ -n "$gui_pid" ] && kill "$gui_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# An unprivileged user for the runs that must not write into /usr/bin.
+user_id=65534
+run_as_user() { setpriv --reuid="$user_id" --regid="$user_id" --clear-groups -- "$@"; }
+
+# A registry store for the demo database; file names only when given.
+write_registry() {
+    local folder="$1" deliveries="${2:-}" sales="${3:-}"
+    mkdir -p "$folder"
+    {
+        printf 'Windows Registry Editor Version 5.00\n\n'
+        printf '[HKEY_LOCAL_MACHINE\\Software\\Orvanta\\ExportKredora\\Options]\n'
+        printf '"DatabaseHostName"="localhost"\n"DatabaseFolder"="%s"\n' "$work/db"
+        [ -z "$deliveries" ] || printf '"DeliveriesExportFileName"="%s"\n' "$deliveries"
+        [ -z "$sales" ] || printf '"SalesExportFileName"="%s"\n' "$sales"
+    } > "$folder/HKEY_LOCAL_MACHINE.reg"
+    chmod 600 "$folder/HKEY_LOCAL_MACHINE.reg"
+}
+
+# Width x height from a PNG's header.
+png_size() {
+    local bytes
+    read -r -a bytes <<< "$(od -An -tu1 -j16 -N8 "$1")"
+    echo "$(( (bytes[2] << 8) | bytes[3] ))x$(( (bytes[6] << 8) | bytes[7] ))"
+}
+
+export_october() {
+    "$@" --from 01.10.2026 --to 31.10.2026 >/dev/null
+}
+
+same_files() {
+    local expected="$1" actual="$2" name
+    for name in Import_Deliveries.txt Import_Sales.txt; do
+        [ -s "$expected/$name" ] || fail "the build tree wrote no $expected/$name"
+        cmp "$expected/$name" "$actual/$name" || fail "$actual/$name differs from the build tree's"
+    done
+}
+
+step "building the package from $build"
+deb="$(cd "$top" && BUILD_DIR="$build" bash scripts/package.sh | tail -n 1)"
+case "$deb" in /*) ;; *) deb="$top/$deb" ;; esac
+[ -f "$deb" ] || fail "scripts/package.sh made no package ($deb)"
+version="$(dpkg-deb -f "$deb" Version)"
+echo "$deb"
+
+step "lintian"
+lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1 ||
+    fail "lintian reports errors"
+
+step "installing with apt-get"
+if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    apt-get remove --purge -y -qq "$package" >/dev/null
+fi
+cp "$deb" "$work/"
+apt-get install -y -qq "$work/$(basename "$deb")" >/dev/null
+dpkg-query -L "$package" | sort > "$work/installed.list"
+cat "$work/installed.list"
+
+step "desktop entry, metainfo, icons, manual pages"
+desktop-file-validate "/usr/share/applications/$app_id.desktop"
+appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
+for size in 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256; do
+    icon="/usr/share/icons/hicolor/$size/apps/$app_id.png"
+    [ -f "$icon" ] || fail "no icon $icon"
+    [ "$(png_size "$icon")" = "$size" ] || fail "$icon is not a $size PNG"
+done
+[ -f "/usr/share/icons/hicolor/scalable/apps/$app_id.svg" ] || fail "no scalable icon"
+for page in export-kredora export-kredora-cli; do
+    [ -f "/usr/share/man/man1/$page.1.gz" ] || fail "no manual page $page(1)"
+    if command -v man >/dev/null; then
+        man -w "$page" >/dev/null || fail "man does not find $page(1)"
+    fi
+done
+
+step "installed programs"
+multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+private="/usr/lib/$multiarch/$package"
+for program in export-kredora export-kredora-cli; do
+    answer="$("/usr/bin/$program" --version)" || fail "$program --version failed"
+    [ "$answer" = "$program $version" ] || fail "$program --version said '$answer'"
+    runpath="$(readelf -d "/usr/bin/$program" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')"
+    [ "$runpath" = "\$ORIGIN/../lib/$multiarch/$package" ] || fail "$program has RUNPATH '$runpath'"
+    if ldd "/usr/bin/$program" | grep -q "not found"; then fail "$program misses a library"; fi
+done
+# The programs load the two libraries by bare name (dlopen); a name the executable looks up is
+# searched along its RUNPATH, and a preloaded name goes the same way.
+for library in libZelCalc.so libZelKbMon.so; do
+    [ -f "$private/$library" ] || fail "no $private/$library"
+    for program in export-kredora export-kredora-cli; do
+        rm -f "$work"/ld.*
+        LD_PRELOAD="$library" LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" "/usr/bin/$program" --version >/dev/null 2>&1 || true
+        found="$(sed -n "s/.*calling init: \(.*\/$library\)\$/\1/p" "$work"/ld.* | head -n 1)"
+        [ "$(realpath -m "$found")" = "$private/$library" ] ||
+            fail "$program finds $library at '$found', not in $private"
+    done
+done
+
+step "demo database"
+"$top/scripts/build-database.sh" "$work/db" --demo >/dev/null
+
+step "export of October 2026: installed program against the build tree"
+mkdir -p "$work/out-build" "$work/out-installed"
+write_registry "$work/registry-build" "$work/out-build/Import_Deliveries.txt" "$work/out-build/Import_Sales.txt"
+write_registry "$work/registry-installed" "$work/out-installed/Import_Deliveries.txt" \
+    "$work/out-installed/Import_Sales.txt"
+export_october "$build/bin/export-kredora-cli" --registry "$work/registry-build"
+export_october /usr/bin/export-kredora-cli --registry "$work/registry-installed"
+same_files "$work/out-build" "$work/out-installed"
+
+step "default output files of an installed program: the user's documents folder"
+home="$work/home"
+mkdir -p "$home/Documents"
+write_registry "$home/registry"
+before="$(cat "$home/registry/HKEY_LOCAL_MACHINE.reg")"
+chown -R "$user_id:$user_id" "$home"
+export_october run_as_user env HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+    /usr/bin/export-kredora-cli --registry "$home/registry"
+same_files "$work/out-build" "$home/Documents"
+[ "$(cat "$home/registry/HKEY_LOCAL_MACHINE.reg")" = "$before" ] || fail "the stored settings changed"
+for name in Import_Deliveries.txt Import_Sales.txt; do
+    [ ! -e "/usr/bin/$name" ] || fail "/usr/bin/$name was written"
+done
+
+step "window program under Xvfb"
+gui_home="$work/gui-home"
+write_registry "$gui_home/.config/Orvanta/registry" "$gui_home/Import_Deliveries.txt" "$gui_home/Import_Sales.txt"
+chown -R "$user_id:$user_id" "$gui_home"
+Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.display" 2> "$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/xvfb.display" ] && break; sleep 0.1; done
+[ -s "$work/xvfb.display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/xvfb.display")"
+run_as_user env HOME="$gui_home" XDG_CONFIG_HOME="$gui_home/.config" QT_QPA_PLATFORM=xcb \
+    /usr/bin/export-kredora > "$work/gui.log" 2>&1 &
+gui_pid=$!
+caption="Експорт към Кредора [127.0.0.1:$work/db/Medikon2.gdb]"
+window=""
+for _ in $(seq 300); do
+    for candidate in $(xdotool search --name "Кредора" 2>/dev/null || true); do
+        [ "$(xdotool getwindowname "$candidate" 2>/dev/null)" = "$caption" ] && window="$candidate"
+    done
+    [ -n "$window" ] && break
+    kill -0 "$gui_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[ -n "$window" ] || fail "no window captioned '$caption' (program output: $(cat "$work/gui.log"))"
+echo "window $window: $(xdotool getwindowname "$window")"
+kill -TERM "$gui_pid"
+status=0
+wait "$gui_pid" || status=$?
+gui_pid=""
+# A termination signal ends the program in order: closed normally or reporting the signal.
+[ "$status" -eq 0 ] || [ "$status" -eq 143 ] || fail "the window program ended with status $status"
+
+step "removing the package"
+apt-get remove --purge -y -qq "$package" >/dev/null
+left=()
+while IFS= read -r path; do
+    case "$path" in /usr/*) ;; *) continue ;; esac
+    [ -e "$path" ] || [ -L "$path" ] || continue
+    # A shared folder that another package owns stays.
+    if [ -d "$path" ] && ! [ -L "$path" ] && dpkg-query -S "$path" >/dev/null 2>&1; then continue; fi
+    left+=("$path")
+done < "$work/installed.list"
+[ ${#left[@]} -eq 0 ] || fail "left in /usr after removal: ${left[*]}"
+if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -Eq "ok installed|config-files"; then
+    fail "$package is still known to dpkg"
+fi
+echo "Package test passed: $(basename "$deb")"
