@@ -64,7 +64,7 @@ Fixed4 RND(Fixed4 amount, int places)
         places = 0;
     const int64_t unit = kPowersOfTen[4 - places];
     Fixed4 rounded = (amount / unit) * unit;
-    const int64_t nextDigit = places == 4 ? 0 : std::llabs(amount / (unit / 10)) % 10;
+    const int64_t nextDigit = places == 4 ? 0 : std::llabs((amount / (unit / 10)) % 10);
     if (nextDigit >= 5 && __builtin_add_overflow(rounded, amount < 0 ? -unit : unit, &rounded))
         throw EConvertError("Floating point value out of range");
     return rounded;
