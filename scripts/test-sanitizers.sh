@@ -19,9 +19,10 @@ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKREDORA_BUILD_BENCHMARKS=
 cmake --build "$build" -j"$(nproc)"
 echo "sanitizer build: $((SECONDS - started)) s"
 
-# The Firebird client library keeps allocations of its own until the process ends; they would
-# be reported as leaks by every test that connects, so they alone are suppressed (the file
-# names the library) and leak detection stays on for everything else.
+# The Firebird client library keeps allocations of its own until the process ends (the big
+# numbers of its SRP login, through libtommath); they would be reported as leaks by every test
+# that connects, so they alone are suppressed (the file names the library) and leak detection
+# stays on for everything else.
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt:print_suppressions=0"
