@@ -66,16 +66,21 @@ qint64 ParseLargeInt(const QString& text)
         while (pos < body.size() && body[pos].isDigit())
             fraction += body[pos++];
     }
-    constexpr qint64 kCurrencyWholeLimit = 922337203685477;
+    // The currency range is -922337203685477.5808 .. 922337203685477.5807 (the 64-bit integers
+    // counted in ten-thousandths); the whole part is checked before it is scaled.
+    constexpr quint64 kCurrencyWholeLimit = 922337203685477;
+    const quint64 largestScaled = static_cast<quint64>(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
     if (pos != body.size() || (whole.isEmpty() && fraction.isEmpty()) || whole.size() > 15)
         ThrowNotValid(text, "floating point value");
-    const qint64 wholeValue = whole.isEmpty() ? 0 : whole.toLongLong();
+    const quint64 wholeValue = whole.isEmpty() ? 0 : whole.toULongLong();
+    if (wholeValue > kCurrencyWholeLimit)
+        ThrowNotValid(text, "floating point value");
     const QString four = fraction.left(4).leftJustified(4, '0');
     const bool roundUp = fraction.size() > 4 && fraction[4].digitValue() >= 5;
-    const qint64 scaled = wholeValue * 10000 + four.toLongLong() + (roundUp ? 1 : 0);
-    if (scaled / 10000 > kCurrencyWholeLimit)
+    const quint64 scaled = wholeValue * 10000 + four.toULongLong() + (roundUp ? 1 : 0);
+    if (scaled > largestScaled)
         ThrowNotValid(text, "floating point value");
-    const qint64 result = scaled / 10000 + ((scaled % 10000) >= 5000 ? 1 : 0);
+    const qint64 result = static_cast<qint64>(scaled / 10000 + ((scaled % 10000) >= 5000 ? 1 : 0));
     return negative ? -result : result;
 }
 
@@ -102,10 +107,30 @@ bool ParseBoolean(const QString& text)
     return number != 0;
 }
 
+// A year of one or two digits is the one within fifty years of the current year, so that a date
+// shown with "yy" reads back as the same date: 2026 takes 1976..2075.
+int CompleteYear(int twoDigitYear, int currentYear)
+{
+    const int windowStart = currentYear - 50;
+    const int year = windowStart - windowStart % 100 + twoDigitYear;
+    return year < windowStart ? year + 100 : year;
+}
+
+QString WithCompleteYear(const QString& date)
+{
+    const qsizetype dot = date.lastIndexOf(QLatin1Char('.'));
+    const QString year = date.mid(dot + 1);
+    const bool shortYear = dot >= 0 && !year.isEmpty() && year.size() <= 2 &&
+                           std::all_of(year.begin(), year.end(), [](QChar c) { return c >= '0' && c <= '9'; });
+    if (!shortYear)
+        return date;
+    return date.left(dot + 1) + QString::number(CompleteYear(year.toInt(), QDate::currentDate().year()));
+}
+
 QDate ParseDateText(const QString& text)
 {
     try {
-        const DateParts parts = DecodeDate(ParseDate(text.trimmed().toStdString()));
+        const DateParts parts = DecodeDate(ParseDate(WithCompleteYear(text.trimmed()).toStdString()));
         return QDate(parts.Year, parts.Month, parts.Day);
     } catch (const Exception&) {
         ThrowNotValid(text, "date");

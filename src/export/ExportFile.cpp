@@ -29,24 +29,23 @@ TExportFile::~TExportFile()
         ::close(m_fd);
 }
 
-int TExportFile::RunTimeErrorCode(int systemError, const std::string& fileName)
+std::optional<int> TExportFile::RunTimeErrorCode(int systemError, const std::string& fileName)
 {
     switch (systemError) {
     case ENOENT: return fileName.empty() || !FolderExists(fileName) ? 3 : 2;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case EINVAL:
-    case EISDIR: return systemError == EISDIR ? 5 : 3;
+    case EINVAL: return 3;
     case EMFILE:
     case ENFILE: return 4;
     case EACCES:
     case EPERM:
     case EROFS:
-    case ETXTBSY: return 5;
+    case ETXTBSY:
+    case EISDIR: return 5;
     case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return 101;
-    default: return systemError;
+    case EDQUOT: return 101;
+    default: return std::nullopt;
     }
 }
 
@@ -62,10 +61,17 @@ std::string TExportFile::RunTimeErrorText(int code)
     }
 }
 
+EInOutError TExportFile::RunTimeError(int systemError, const std::string& fileName)
+{
+    if (const std::optional<int> code = RunTimeErrorCode(systemError, fileName))
+        return EInOutError(RunTimeErrorText(*code), *code);
+    // The number itself, also where it equals one of the codes above (EINTR is 4, EIO is 5).
+    return EInOutError("I/O error " + std::to_string(systemError), systemError);
+}
+
 void TExportFile::RaiseFromErrno(int systemError) const
 {
-    const int code = RunTimeErrorCode(systemError, m_fileName);
-    throw EInOutError(RunTimeErrorText(code), code);
+    throw RunTimeError(systemError, m_fileName);
 }
 
 void TExportFile::Rewrite(const std::string& fileName)

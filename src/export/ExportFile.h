@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/Exception.h"
+
+#include <optional>
 #include <string>
 
 // A text file written through an output buffer, with the input/output errors a Windows user
@@ -19,9 +22,12 @@ public:
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 
-    // The error for a system error number while working on `fileName`.
-    static int RunTimeErrorCode(int systemError, const std::string& fileName);
+    // The run-time code for a system error number while working on `fileName`, when the number
+    // means one of the listed conditions (2, 3, 4, 5, 101); none for any other number.
+    static std::optional<int> RunTimeErrorCode(int systemError, const std::string& fileName);
     static std::string RunTimeErrorText(int code);
+    // The listed code with its text, else "I/O error %d" with the system error number.
+    static EInOutError RunTimeError(int systemError, const std::string& fileName);
 
 private:
     void Flush();

@@ -1,5 +1,6 @@
 #include "NumberFormat.h"
 
+#include "fb/FbNumeric.h"
 #include "platform/Exception.h"
 
 #include <charconv>
@@ -47,8 +48,7 @@ void IncrementDigits(std::string& digits)
 
 Fixed4 DoubleToFixed4(double value)
 {
-    const long double product = static_cast<long double>(value) * 10000.0L;
-    return static_cast<Fixed4>(std::llrintl(product));
+    return FloatToFixed4(value);
 }
 
 double Fixed4ToDouble(Fixed4 amount)
@@ -64,9 +64,9 @@ Fixed4 RND(Fixed4 amount, int places)
         places = 0;
     const int64_t unit = kPowersOfTen[4 - places];
     Fixed4 rounded = (amount / unit) * unit;
-    const int64_t nextDigit = places == 4 ? 0 : std::llabs(amount / (unit / 10)) % 10;
-    if (nextDigit >= 5)
-        rounded += amount < 0 ? -unit : unit;
+    const int64_t nextDigit = places == 4 ? 0 : std::llabs((amount / (unit / 10)) % 10);
+    if (nextDigit >= 5 && __builtin_add_overflow(rounded, amount < 0 ? -unit : unit, &rounded))
+        throw EConvertError("Floating point value out of range");
     return rounded;
 }
 

@@ -108,11 +108,13 @@ int64_t ScaledToFixed4(int64_t value, int scale)
 
 int64_t FloatToFixed4(long double value)
 {
-    // A double times 10000 needs at most 63 significant bits: exact in long double.
-    const long double scaled = value * 10000.0L;
-    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18L)
+    // A double times 10000 needs at most 63 significant bits: exact in long double, and so is
+    // the limit 2^63. The negated test also refuses NaN.
+    constexpr long double kLimit = 9223372036854775808.0L;
+    const long double rounded = std::nearbyintl(value * 10000.0L);
+    if (!(rounded >= -kLimit && rounded < kLimit))
         throw EConvertError("Floating point value out of range");
-    return static_cast<int64_t>(std::nearbyintl(scaled));
+    return static_cast<int64_t>(rounded);
 }
 
 std::string FloatToText(double value)

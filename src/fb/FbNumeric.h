@@ -14,7 +14,8 @@ double ScaledToDouble(int64_t value, int scale);
 // Count of ten-thousandths; digits past the fourth decimal rounded half to even.
 // Throws EConvertError when the result does not fit.
 int64_t ScaledToFixed4(int64_t value, int scale);
-// round(value * 10000) with ties to even; throws EConvertError when out of range.
+// round(value * 10000) with ties to even; throws EConvertError "Floating point value out of
+// range" when the result is outside the four-decimal range (±922337203685477.5807), or not finite.
 int64_t FloatToFixed4(long double value);
 
 // Text of a double with up to 15 significant digits: fixed notation for magnitudes from 1E-5

@@ -4,6 +4,7 @@
 #include "SettingsKeys.h"
 #include "platform/RegIniFile.h"
 
+#include <QCollator>
 #include <QString>
 
 namespace {
@@ -12,7 +13,9 @@ bool SameTextIgnoringCase(const std::string& a, const std::string& b)
 {
     const QString left = QString::fromUtf8(a).toCaseFolded();
     const QString right = QString::fromUtf8(b).toCaseFolded();
-    return left == right || QString::localeAwareCompare(left, right) == 0;
+    // A collator of its own: the shared one behind QString::localeAwareCompare stays allocated
+    // until the process ends, and leak checkers report it.
+    return left == right || QCollator().compare(left, right) == 0;
 }
 
 int32_t FactorInRange(int32_t factor)

@@ -120,6 +120,62 @@ TEST_F(CliExporter, ExitCodesForEachFailure)
     EXPECT_EQ(unconnected.Err, "Грешка при свързване с базата данни!\n");
 }
 
+// The deliveries procedure gives one row of the period, with quantity 1 and the given total.
+static std::string DeliveryOfTotal(const std::string& total)
+{
+    return "SET TERM ^ ;\n"
+           "CREATE OR ALTER PROCEDURE SP_VIEW_DELIVERY_ITEMS (START_DATE DATE, END_DATE DATE,\n"
+           "  FILTER_DELIVERY_TYPE_ID INTEGER)\n"
+           "RETURNS (DELIVERY_ID INTEGER, DOCUMENT_NO INTEGER, DELIVERY_INVOICE_NO VARCHAR(20),\n"
+           "  DELIVERY_DEL_DATE DATE, DELIVERY_TYPE_ID INTEGER, DELIVERY_PAYMENT_DATE DATE, SUPPLIER_ID INTEGER,\n"
+           "  SUPPLIER_NAME VARCHAR(120), SUPPLIER_IS_TAX_REGISTERED CHAR(1), SUPPLIER_STICKER VARCHAR(20),\n"
+           "  SUPPLIER_BULSTAT VARCHAR(20), SUPPLIER_VAT_ID VARCHAR(20), ARTICLE_ID INTEGER,\n"
+           "  ARTICLE_NAME VARCHAR(120), ARTICLE_CYR_NAME VARCHAR(120), MEASURE_ATOMIC_FACTOR INTEGER,\n"
+           "  MEASURE_NAME VARCHAR(40), MEASURE_SHORT_NAME VARCHAR(10), DELIVERY_QUANTITY NUMERIC(15,3),\n"
+           "  TOTAL_BUY_PRICE NUMERIC(15,2), TOTAL_BUY_PRICE_NO_VAT NUMERIC(15,2))\n"
+           "AS\n"
+           "BEGIN\n"
+           "  FOR SELECT FIRST 1 D.ID, D.DOCUMENT_NO, D.INVOICE_NO, D.DEL_DATE, D.DELIVERY_TYPE_ID, D.PAYMENT_DATE,\n"
+           "             S.ID, S.NAME, S.IS_TAX_REGISTERED, S.STICKER, S.BULSTAT, S.VAT_ID,\n"
+           "             A.ID, A.NAME, A.CYR_NAME\n"
+           "        FROM DELIVERY D\n"
+           "          INNER JOIN DELIVERY_ITEM DI ON (DI.DELIVERY_ID = D.ID)\n"
+           "          INNER JOIN SUPPLIER S ON (S.ID = D.SUPPLIER_ID)\n"
+           "          INNER JOIN ARTICLE A ON (A.ID = DI.ARTICLE_ID)\n"
+           "        WHERE D.DEL_DATE >= :START_DATE AND D.DEL_DATE < :END_DATE\n"
+           "        INTO :DELIVERY_ID, :DOCUMENT_NO, :DELIVERY_INVOICE_NO, :DELIVERY_DEL_DATE, :DELIVERY_TYPE_ID,\n"
+           "             :DELIVERY_PAYMENT_DATE, :SUPPLIER_ID, :SUPPLIER_NAME, :SUPPLIER_IS_TAX_REGISTERED,\n"
+           "             :SUPPLIER_STICKER, :SUPPLIER_BULSTAT, :SUPPLIER_VAT_ID,\n"
+           "             :ARTICLE_ID, :ARTICLE_NAME, :ARTICLE_CYR_NAME\n"
+           "  DO BEGIN\n"
+           "    MEASURE_ATOMIC_FACTOR = 1;\n"
+           "    MEASURE_NAME = 'box';\n"
+           "    MEASURE_SHORT_NAME = 'bx';\n"
+           "    DELIVERY_QUANTITY = 1;\n"
+           "    TOTAL_BUY_PRICE = " + total + ";\n"
+           "    TOTAL_BUY_PRICE_NO_VAT = " + total + ";\n"
+           "    SUSPEND;\n"
+           "  END\n"
+           "END^\n"
+           "SET TERM ; ^\n";
+}
+
+TEST_F(CliExporter, AnAmountPastTheFourDecimalRangeFailsTheRun)
+{
+    const std::vector<std::string> deliveries = {"--from", "01.10.2026", "--to", "31.10.2026", "--operations",
+                                                 "deliveries"};
+    m_database->Execute(DeliveryOfTotal("922337203685477.50"));  // the largest double inside the range
+    const auto edge = Run(deliveries);
+    EXPECT_EQ(edge.ExitCode, 0) << edge.Err;
+    EXPECT_NE(Read(File("Import_Deliveries.txt")).find("|922337203685477."), std::string::npos);
+
+    m_database->Execute(DeliveryOfTotal("1000000000000000"));
+    const auto failed = Run(deliveries);
+    EXPECT_EQ(failed.ExitCode, 1);
+    EXPECT_EQ(failed.Err, "Възникна грешка по време на процеса!\nFloating point value out of range\n");
+    EXPECT_EQ(failed.Out, "");
+}
+
 TEST_F(CliExporter, WritesNoSettingBack)
 {
     const std::string before = Read(Registry() + "/HKEY_LOCAL_MACHINE.reg");

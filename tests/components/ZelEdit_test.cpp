@@ -32,13 +32,20 @@ TEST(ZelEditConvert, TextToValueByType)
         {"2.49", etLargeInt, {}, qint64(2)},
         {"2.49996", etLargeInt, {}, qint64(3)}, // four decimals first: 2.5000
         {"1234567890123", etLargeInt, {}, qint64(1234567890123)},
+        {"922337203685477.4999", etLargeInt, {}, qint64(922337203685477)},
+        {"922337203685477.5807", etLargeInt, {}, qint64(922337203685478)}, // the largest currency
+        {"-922337203685477.5808", etLargeInt, {}, qint64(-922337203685478)},
         {"2.5*2", etFloat, {}, 5.0},
         {"0.1", etFloat, {}, 0.1},
         {"true", etBoolean, {}, true},
         {"False", etBoolean, {}, false},
         {"05.03.2024", etDate, {}, QDate(2024, 3, 5)},
+        {"05.03.24", etDate, {}, QDate(2024, 3, 5)},
+        {"5.3.99", etDate, {}, QDate(1999, 3, 5)},
+        {"05.03.0024", etDate, {}, QDate(24, 3, 5)}, // four digits are taken as written
         {"13:45", etTime, {}, QTime(13, 45)},
         {"05.03.2024 13:45:10", etDateTime, {}, QDateTime(QDate(2024, 3, 5), QTime(13, 45, 10))},
+        {"05.03.24 13:45", etDateTime, {}, QDateTime(QDate(2024, 3, 5), QTime(13, 45))},
         {"42", etVariant, {}, 42},
         {"2.5", etVariant, {}, 2.5},
         {"17", etVariant, QString("x"), QString("17")},
@@ -57,6 +64,8 @@ TEST(ZelEditConvert, RefusedTextsRaiseConversionErrors)
 {
     const std::vector<std::pair<const char*, TZelEditDataType>> cases = {
         {"12abc", etInteger}, {"99999999999", etInteger}, {"2,5x", etLargeInt}, {"maybe", etBoolean},
+        {"999999999999999", etLargeInt}, {"922337203685478", etLargeInt}, {"922337203685477.5808", etLargeInt},
+        {"922337203685477.58075", etLargeInt}, {"-922337203685477.5809", etLargeInt},
         {"32.01.2024", etDate}, {"25:99", etTime}, {"05.03.2024 xx", etDateTime}};
     for (const auto& [text, type] : cases) {
         SCOPED_TRACE(text);
@@ -69,6 +78,21 @@ TEST(ZelEditConvert, RefusedTextsRaiseConversionErrors)
         EXPECT_STREQ(error.what(), "Cannot convert string to etUnknown. EditDataType not specified.");
     }
     EXPECT_THROW(ZelTextToValue("2+", etFloat, QVariant()), ECalcError);
+}
+
+TEST(ZelEditConvert, TwoDigitYearsReadBackAsTheDateShown)
+{
+    // the fifty years before the current one and the forty-nine after it; a hundred years on,
+    // the same two digits read as the other date
+    const int currentYear = QDate::currentDate().year();
+    for (int year = currentYear - 50; year <= currentYear + 49; ++year) {
+        const QDate date(year, 3, 5);
+        const QString shown = ZelValueToText(date, etDate, QStringLiteral("dd.mm.yy"));
+        SCOPED_TRACE(shown.toStdString());
+        EXPECT_EQ(ZelTextToValue(shown, etDate, QVariant()), QVariant(date));
+    }
+    const QString before = ZelValueToText(QDate(currentYear - 51, 3, 5), etDate, QStringLiteral("dd.mm.yy"));
+    EXPECT_EQ(ZelTextToValue(before, etDate, QVariant()), QVariant(QDate(currentYear + 49, 3, 5)));
 }
 
 TEST(ZelEditConvert, ValueToTextByTypeAndFormat)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
+#include <limits>
 
 TEST(FloatingRule, CutsAfterEighteenSignificantDigitsRoundingHalfAwayFromZero)
 {
@@ -37,12 +39,43 @@ TEST(FloatingRule, RoundsTheEighteenthDigitToEvenBeforeCutting)
 
 TEST(FixedPointAmounts, DoubleBecomesTenThousandthsWithTiesToEven)
 {
-    EXPECT_EQ(DoubleToFixed4(2.675), 26750);
-    EXPECT_EQ(DoubleToFixed4(-2.675), -26750);
-    EXPECT_EQ(DoubleToFixed4(1.0 / 32), 312);  // exactly 312.5 ten-thousandths
-    EXPECT_EQ(DoubleToFixed4(3.0 / 32), 938);  // exactly 937.5
-    EXPECT_EQ(DoubleToFixed4(1.0005), 10005);
-    EXPECT_EQ(DoubleToFixed4(10.0 / 3.0), 33333);
+    struct Case {
+        double value;
+        Fixed4 expected;
+    };
+    const Case cases[] = {
+        {2.675, 26750},
+        {-2.675, -26750},
+        {1.0 / 32, 312},  // exactly 312.5 ten-thousandths
+        {3.0 / 32, 938},  // exactly 937.5
+        {1.0005, 10005},
+        {10.0 / 3.0, 33333},
+        // the largest doubles inside the range; the doubles there are 0.125 apart
+        {922337203685477.5, 9223372036854775000},
+        {-922337203685477.5, -9223372036854775000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DoubleToFixed4(c.value), c.expected) << std::setprecision(17) << c.value;
+}
+
+TEST(FixedPointAmounts, ValuesPastTheRangeAreRefused)
+{
+    const double cases[] = {
+        922337203685477.625,  // the next double after the largest amount
+        -922337203685477.625,
+        1e15,
+        -1e300,
+        std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN(),
+    };
+    for (const double value : cases) {
+        try {
+            DoubleToFixed4(value);
+            ADD_FAILURE() << "no error for " << std::setprecision(17) << value;
+        } catch (const EConvertError& error) {
+            EXPECT_STREQ(error.what(), "Floating point value out of range");
+        }
+    }
 }
 
 TEST(RND, RoundsHalfAwayFromZero)
@@ -60,6 +93,22 @@ TEST(RND, RoundsHalfAwayFromZero)
     };
     for (const Case& c : cases)
         EXPECT_EQ(RND(c.amount, c.places), c.expected) << c.amount << " to " << c.places;
+}
+
+TEST(RND, RefusesARoundingPastTheRange)
+{
+    const Fixed4 largest = std::numeric_limits<Fixed4>::max();  // 922337203685477.5807
+    const Fixed4 smallest = std::numeric_limits<Fixed4>::min();
+    EXPECT_EQ(RND(largest, 2), 9223372036854775800);
+    EXPECT_EQ(RND(smallest, 2), -9223372036854775800);
+    for (const Fixed4 amount : {largest, smallest}) {
+        try {
+            RND(amount, 3);
+            ADD_FAILURE() << "no error for " << amount;
+        } catch (const EConvertError& error) {
+            EXPECT_STREQ(error.what(), "Floating point value out of range");
+        }
+    }
 }
 
 TEST(RND, RefusesMoreThanFourPlaces)

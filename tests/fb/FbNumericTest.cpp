@@ -64,6 +64,8 @@ TEST(FbNumeric, FloatingValuesRoundToFourDecimalsWithTiesToEven)
     EXPECT_EQ(FloatToFixed4(-1.03125), -10312);
     EXPECT_EQ(FloatToFixed4(0.00005), 1);      // a little above 0.5 ten-thousandths
     EXPECT_THROW(FloatToFixed4(1e300), EConvertError);
+    EXPECT_EQ(FloatToFixed4(922337203685477.5), 9223372036854775000);  // just inside the range
+    EXPECT_THROW(FloatToFixed4(922337203685477.625), EConvertError);   // the next double
 }
 
 TEST(FbNumeric, FloatTextHasUpTo15SignificantDigits)
