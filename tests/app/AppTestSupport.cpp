@@ -103,11 +103,22 @@ QString MessageBoxText(QWidget* box)
 
 void WhenModalActive(std::function<void(QWidget*)> action)
 {
+    WhenModalActive([](QWidget*) { return true; }, std::move(action));
+}
+
+void WhenMessageBoxActive(std::function<void(QWidget*)> action)
+{
+    WhenModalActive([](QWidget* modal) { return qobject_cast<TTarvoMessageForm*>(modal) || qobject_cast<QMessageBox*>(modal); },
+                    std::move(action));
+}
+
+void WhenModalActive(std::function<bool(QWidget*)> accepts, std::function<void(QWidget*)> action)
+{
     auto* timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+    QObject::connect(timer, &QTimer::timeout, [timer, accepts, action] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
+        if (!modal || !modal->isVisible() || !accepts(modal))
             return;
         if (!modal->isActiveWindow()) {
             modal->activateWindow();

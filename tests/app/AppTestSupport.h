@@ -47,6 +47,10 @@ QString MessageBoxText(QWidget* box);
 
 // Answers the next modal window, once it is active: the action sees it and closes it.
 void WhenModalActive(std::function<void(QWidget*)> action);
+// The same for the next modal window that `accepts` takes, when several handlers wait at once.
+void WhenModalActive(std::function<bool(QWidget*)> accepts, std::function<void(QWidget*)> action);
+// The same for the next message box (the message controller's or the error box).
+void WhenMessageBoxActive(std::function<void(QWidget*)> action);
 // Presses the button of that object name ("OK", "Yes", "No") in a message controller box.
 void PressMessageButton(QWidget* box, const char* name);
 // Runs the event loop until it falls idle (the action list's idle update runs).

@@ -480,7 +480,7 @@ TEST_F(MainFormTest, SettingsCommandOffersToReconnect)
     QString question;
     changeFolderAndConfirm(m_folders->Root() + "/elsewhere");
     QTimer::singleShot(0, [&question] {
-        WhenModalActive([&question](QWidget* box) {
+        WhenMessageBoxActive([&question](QWidget* box) {
             question = MessageBoxText(box);
             PressMessageButton(box, "No");
         });
@@ -495,8 +495,8 @@ TEST_F(MainFormTest, SettingsCommandOffersToReconnect)
     bool waitShownDuringError = false;
     changeFolderAndConfirm(m_folders->Root() + "/elsewhere2");
     QTimer::singleShot(0, [&] {
-        WhenModalActive([&](QWidget* box) {
-            WhenModalActive([&](QWidget* errorBox) {
+        WhenMessageBoxActive([&](QWidget* box) {
+            WhenMessageBoxActive([&](QWidget* errorBox) {
                 error = MessageBoxText(errorBox);
                 waitShownDuringError = Form().WaitForm().isVisible();
                 PressMessageButton(errorBox, "OK");
@@ -515,7 +515,7 @@ TEST_F(MainFormTest, SettingsCommandOffersToReconnect)
 
     // Back to the database: connected again, the location recorded.
     changeFolderAndConfirm(goodFolder);
-    QTimer::singleShot(0, [] { WhenModalActive([](QWidget* box) { PressMessageButton(box, "Yes"); }); });
+    QTimer::singleShot(0, [] { WhenMessageBoxActive([](QWidget* box) { PressMessageButton(box, "Yes"); }); });
     QTest::mouseClick(Form().btnSettings, Qt::LeftButton);
     EXPECT_TRUE(m_dataModule->Connected());
     EXPECT_EQ(m_dataModule->ConnectedFolder(), goodFolder);
