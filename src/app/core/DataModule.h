@@ -4,6 +4,7 @@
 #include "fb/FbTransaction.h"
 #include "settings/ConnectionState.h"
 
+#include <optional>
 #include <string>
 
 // The one connection of the program to the pharmacy database and its one transaction.
@@ -20,6 +21,8 @@ public:
     bool ConnectDatabase(const std::string& host, const std::string& folder);
     // The start-up connection: the pharmacy system's own key first, then the tool's key.
     bool ConnectFromRegistry();
+    // A user name or password that replaces the stored one in every later connection.
+    void OverrideCredentials(std::optional<std::string> userName, std::optional<std::string> password);
     // Commits retaining when a transaction runs, then disconnects.
     void CloseDatabase();
 
@@ -43,6 +46,8 @@ private:
     FbTransaction m_transaction;
     std::string m_connectedHost;
     std::string m_connectedFolder;
+    std::optional<std::string> m_userNameOverride;
+    std::optional<std::string> m_passwordOverride;
 };
 
 // The process-wide data module (set by whoever creates it: the window program, the
