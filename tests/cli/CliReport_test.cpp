@@ -2,6 +2,7 @@
 #include "cli/CliHelp.h"
 #include "cli/CliReport.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -17,7 +18,7 @@ struct TRunResult {
     std::string Err;
 };
 
-TRunResult Run(std::vector<std::string> args)
+TRunResult RunCommand(std::vector<std::string> args)
 {
     args.insert(args.begin(), "export-kredora-cli");
     std::vector<char*> argv;
@@ -54,11 +55,11 @@ TEST(CliReport, AnInterruptedRunNamesItsSignal)
 
 TEST(CliReport, HelpAndVersion)
 {
-    const auto version = Run({"--version"});
+    const auto version = RunCommand({"--version"});
     EXPECT_EQ(version.ExitCode, 0);
     EXPECT_EQ(version.Out, std::string("export-kredora-cli ") + KREDORA_TEST_VERSION + "\n");
 
-    const auto help = Run({"--help"});
+    const auto help = RunCommand({"--help"});
     EXPECT_EQ(help.ExitCode, 0);
     EXPECT_EQ(help.Out, kCliHelp);
     for (const char* option : {"--from", "--to", "--period", "--operations", "--delivery-type", "--sale-type",
@@ -68,7 +69,7 @@ TEST(CliReport, HelpAndVersion)
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
 
     // the usage after a wrong argument stays as it was
-    const auto wrong = Run({"--period", "2026-13"});
+    const auto wrong = RunCommand({"--period", "2026-13"});
     EXPECT_EQ(wrong.ExitCode, 2);
     EXPECT_EQ(wrong.Err, "export-kredora-cli: --period: expected YYYY-MM, last-month or this-month, got '2026-13'\n"
                          "Usage: export-kredora-cli --from DD.MM.YYYY --to DD.MM.YYYY\n"
