@@ -1,5 +1,6 @@
 #include "CliExporter.h"
 
+#include "CliCheck.h"
 #include "CliConnection.h"
 #include "CliHelp.h"
 #include "CliReport.h"
@@ -179,6 +180,7 @@ int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& er
 int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (IsCheckCommand(args)) return RunCliCheck(args, out, err);
     TCliOptions options;
     try {
         options = ParseCliOptions(args, Today());

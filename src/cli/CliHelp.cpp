@@ -3,7 +3,7 @@
 const char* const kCliHelp =
     "Usage: export-kredora-cli --from DD.MM.YYYY --to DD.MM.YYYY [OPTION]...\n"
     "       export-kredora-cli --period YYYY-MM|last-month|this-month [OPTION]...\n"
-    "       export-kredora-cli --check FILE...\n"
+    "       export-kredora-cli --check FILE... [--report PATH]\n"
     "       export-kredora-cli --help | --version\n"
     "\n"
     "Exports the deliveries and the sales of a pharmacy database into the two import files of\n"
@@ -31,7 +31,8 @@ const char* const kCliHelp =
     "  --accept-old-database      go on with a database older than the supported version\n"
     "  --progress                 show the progress of each step on standard error\n"
     "  --report PATH              write a JSON report of the run, whatever its outcome\n"
-    "  --check FILE...            check import files and print their control totals\n"
+    "  --check FILE...            check import files written by the exporter and print their\n"
+    "                             control totals (with --report PATH also as JSON)\n"
     "  --help                     show this text\n"
     "  --version                  show the program's version\n"
     "\n"
@@ -52,4 +53,5 @@ const char* const kCliHelp =
     "  4  a stored procedure is missing from the database\n"
     "  5  stopped at an old database version (see --accept-old-database)\n"
     "  128+N  interrupted by signal N (130 for SIGINT, 143 for SIGTERM)\n"
-    "  --check: 0 the files are sound, 1 a file has faults, 2 a file cannot be read or wrong arguments\n";
+    "  --check: 0 every file is valid, 1 a file has a bad line, 2 wrong arguments, a file that\n"
+    "  cannot be read or a report that cannot be written\n";

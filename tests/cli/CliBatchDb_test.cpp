@@ -204,6 +204,7 @@ TEST_F(CliBatch, ReportOfASuccessfulRunHoldsFilesStepsAndTotals)
                 expected.AddLine(lines[line++]);
             EXPECT_EQ(step["lines"].toInteger(), expected.Lines()) << name;
             EXPECT_EQ(step["totals"].toArray(), TotalsJson(expected)) << name;
+            EXPECT_FALSE(expected.Lines() > 0 && expected.Totals().empty()) << name;
         }
         EXPECT_EQ(line, lines.size());
     }

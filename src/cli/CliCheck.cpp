@@ -1,0 +1,96 @@
+#include "CliCheck.h"
+
+#include "export/ImportCheckReport.h"
+#include "export/ImportFileChecker.h"
+#include "platform/AtomicFileWriter.h"
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+const char* const kCheckUsage = "Usage: export-kredora-cli --check PATH... [--report PATH]\n";
+
+enum TCheckExitCode { CheckValid = 0, CheckBadLines = 1, CheckFailed = 2 };
+
+struct TCheckArguments {
+    std::vector<std::string> Paths;
+    std::optional<std::string> ReportPath;
+};
+
+TCheckArguments ParseCheckArguments(const std::vector<std::string>& args)
+{
+    TCheckArguments parsed;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--check")
+            continue;
+        if (arg == "--report") {
+            if (parsed.ReportPath)
+                throw std::invalid_argument("--report given twice");
+            if (i + 1 >= args.size() || args[i + 1].empty())
+                throw std::invalid_argument("--report: a file path is expected");
+            parsed.ReportPath = args[++i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw std::invalid_argument("--check does not take " + arg);
+        } else if (arg.empty()) {
+            throw std::invalid_argument("--check: an empty file path");
+        } else {
+            parsed.Paths.push_back(arg);
+        }
+    }
+    if (parsed.Paths.empty())
+        throw std::invalid_argument("--check: at least one file path is expected");
+    return parsed;
+}
+
+int CheckFiles(const TCheckArguments& arguments, std::ostream& out, std::ostream& err)
+{
+    std::vector<TImportFileCheck> checks;
+    for (const std::string& path : arguments.Paths) {
+        checks.push_back(CheckImportFile(path));
+        const TImportFileCheck& check = checks.back();
+        if (!check.Readable()) {
+            err << "export-kredora-cli: cannot read " << path << ": " << check.ReadError << "\n";
+            continue;
+        }
+        if (checks.size() > 1)
+            out << "\n";
+        out << FormatImportCheckText(check);
+    }
+    out << "\n" << FormatImportCheckVerdict(checks) << std::flush;
+
+    int status = CheckValid;
+    for (const TImportFileCheck& check : checks)
+        status = std::max<int>(status, !check.Readable() ? CheckFailed : check.Valid() ? CheckValid : CheckBadLines);
+    if (arguments.ReportPath && !WriteFileAtomically(*arguments.ReportPath, FormatImportCheckJson(checks))) {
+        err << "export-kredora-cli: cannot write the report " << *arguments.ReportPath << "\n";
+        status = CheckFailed;
+    }
+    return status;
+}
+
+} // namespace
+
+bool IsCheckCommand(const std::vector<std::string>& args)
+{
+    return std::find(args.begin(), args.end(), "--check") != args.end();
+}
+
+int RunCliCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    try {
+        TCheckArguments arguments;
+        try {
+            arguments = ParseCheckArguments(args);
+        } catch (const std::invalid_argument& error) {
+            err << "export-kredora-cli: " << error.what() << "\n" << kCheckUsage;
+            return CheckFailed;
+        }
+        return CheckFiles(arguments, out, err);
+    } catch (const std::exception& error) {
+        err << "export-kredora-cli: the check failed: " << error.what() << "\n";
+        return CheckFailed;
+    }
+}
