@@ -11,7 +11,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -84,11 +86,12 @@ QJsonObject StepEntry(const TCliStepRecord& step)
 
 std::string ErrorText(const TCliReportRun& run)
 {
-    if (!run.Record.ErrorText.empty())
+    if (run.ExitStatus < 128)
         return run.Record.ErrorText;
-    if (run.ExitStatus >= 128)
-        return "the export was interrupted by signal " + std::to_string(run.ExitStatus - 128);
-    return std::string();
+    const int signal = run.ExitStatus - 128;
+    const char* name = sigabbrev_np(signal);
+    return std::string("the export was interrupted by ") + (name ? std::string("SIG") + name + " " : "") + "(signal " +
+           std::to_string(signal) + ")";
 }
 
 } // namespace

@@ -46,7 +46,7 @@ TEST(CliReport, AnInterruptedRunNamesItsSignal)
     const QJsonObject report = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
     EXPECT_EQ(report["outcome"].toString(), "interrupted");
     EXPECT_EQ(report["exitStatus"].toInt(), 143);
-    EXPECT_EQ(report["error"].toString(), "the export was interrupted by signal 15");
+    EXPECT_EQ(report["error"].toString(), "the export was interrupted by SIGTERM (signal 15)");
     EXPECT_EQ(report["durationMs"].toInteger(), 1500);
     EXPECT_EQ(report["operations"].toString(), "sales");
     EXPECT_EQ(report["steps"].toArray().size(), 1);
