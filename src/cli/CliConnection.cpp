@@ -5,6 +5,7 @@
 #include "settings/SettingsKeys.h"
 
 #include <cstdlib>
+#include <exception>
 #include <optional>
 
 namespace {
@@ -25,14 +26,20 @@ bool ConnectTo(TDM& dataModule, const std::string& host, const std::string& fold
     return true;
 }
 
+// A key whose values cannot be read (a value of the wrong type) does not connect.
 bool ConnectWithStoredPart(TDM& dataModule, const TCliOptions& options, const char* key, const char* section)
 {
-    const TRegIniFile registry(TRootKey::HKEY_LOCAL_MACHINE, key, false, TRegAccess::ReadOnly);
-    if (!registry.HasCurrentKey())
+    std::string host;
+    std::string folder;
+    try {
+        const TRegIniFile registry(TRootKey::HKEY_LOCAL_MACHINE, key, false, TRegAccess::ReadOnly);
+        if (!registry.HasCurrentKey())
+            return false;
+        host = options.Host ? *options.Host : registry.ReadString(section, "DatabaseHostName", "");
+        folder = options.DatabaseFolder ? *options.DatabaseFolder : registry.ReadString(section, "DatabaseFolder", "");
+    } catch (const std::exception&) {
         return false;
-    const std::string host = options.Host ? *options.Host : registry.ReadString(section, "DatabaseHostName", "");
-    const std::string folder =
-        options.DatabaseFolder ? *options.DatabaseFolder : registry.ReadString(section, "DatabaseFolder", "");
+    }
     return ConnectTo(dataModule, host, folder);
 }
 

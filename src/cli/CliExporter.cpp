@@ -3,6 +3,7 @@
 #include "CliCheck.h"
 #include "CliConnection.h"
 #include "CliHelp.h"
+#include "CliInterruption.h"
 #include "CliReport.h"
 #include "app/core/DataModule.h"
 #include "app/core/DatabaseChecks.h"
@@ -123,10 +124,16 @@ int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& er
     } resetDM;
     TakeCredentialsFromEnvironment(dataModule);
     if (!ConnectForRun(dataModule, options)) {
+        if (const int interrupted = ReportInterruption(err))
+            return interrupted;
         if (record)
             record->Database = DatabaseOfOptions(options);
-        return errors.Fail(ExitNoConnection, "Грешка при свързване с базата данни!");
+        const std::string& connectError = dataModule.ConnectError();
+        return errors.Fail(ExitNoConnection,
+                           (connectError.empty() ? "" : connectError + "\n") + "Грешка при свързване с базата данни!");
     }
+    if (const int interrupted = ReportInterruption(err))
+        return interrupted;
     if (record)
         record->Database = TDM::DatabaseNameFor(dataModule.ConnectedHost(), dataModule.ConnectedFolder());
 
@@ -159,7 +166,8 @@ int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& er
             std::unique_ptr<TProgressLine> progress;
             if (options.Progress)
                 progress = std::make_unique<TProgressLine>(err);
-            TExportProcessor processor(nullptr, deliveriesFile, salesFile, progress.get());
+            TInterruptibleProgress interruptible(progress.get());
+            TExportProcessor processor(nullptr, deliveriesFile, salesFile, &interruptible);
             processor.StartDate = options.StartDate;
             processor.EndDate = options.EndDate;
             processor.DeliveryTypeId = options.DeliveryTypeId;
@@ -167,11 +175,17 @@ int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& er
             processor.SetLineObserver(record);
             processor.Execute(operations, result);
         } catch (const std::exception& error) {
+            if (const int interrupted = ReportInterruption(err))
+                return interrupted;
             return errors.Fail(ExitExportFailed, ForTerminal(WrapExportError(error.what())));
         }
+        if (const int interrupted = ReportInterruption(err))
+            return interrupted;
         out << ForTerminal(BuildExportSuccessMessage(result, deliveriesFile, salesFile)) << "\n";
         return ExitSuccess;
     } catch (const std::exception& error) {
+        if (const int interrupted = ReportInterruption(err))
+            return interrupted;
         // errors of the settings or the checks themselves, with their own text
         return errors.Fail(ExitExportFailed, ForTerminal(error.what()));
     }

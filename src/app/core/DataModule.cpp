@@ -5,13 +5,18 @@
 #include "platform/RegIniFile.h"
 #include "settings/DatabaseCredentials.h"
 
+#include <ibase.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <utility>
 
 namespace {
 
 TDM* g_dataModule = nullptr;
+// The attachment that DropAttachment drops, from any thread; 0 while none is open.
+std::atomic<uint32_t> g_droppableHandle{0};
 
 const char* const kMedikonKey = "Software\\Orvanta\\Medikon2";
 const char* const kToolOptionsKey = "Software\\Orvanta\\ExportKredora\\Options";
@@ -58,6 +63,7 @@ bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
                 m_transaction.Reset();
             }
         }
+        WithdrawDroppableHandle();
         m_database.Close();
         TDatabaseCredentials credentials;
         if (!m_userNameOverride || !m_passwordOverride)
@@ -69,10 +75,12 @@ bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
         m_database.SetCharacterSet("WIN1251");
         m_database.SetConnectTimeout(kConnectTimeoutSeconds);
         m_database.Open();
+        g_droppableHandle = *m_database.Handle();
         m_transaction.StartTransaction();
         return true;
     } catch (...) {
         m_transaction.Reset();
+        WithdrawDroppableHandle();
         m_database.Close();
         return false;
     }
@@ -98,15 +106,30 @@ bool TDM::ConnectFromKey(const std::string& keyPath, const std::string& subSecti
     return true;
 }
 
+bool TDM::TryConnectFromKey(const std::string& keyPath, const std::string& subSection, bool readOnly)
+{
+    try {
+        return ConnectFromKey(keyPath, subSection, readOnly);
+    } catch (const std::exception& error) {
+        if (m_connectError.empty())
+            m_connectError = error.what();
+        return false;
+    }
+}
+
 bool TDM::ConnectFromRegistry()
 {
-    if (ConnectFromKey(kMedikonKey, "Options", true))
+    m_connectError.clear();
+    if (TryConnectFromKey(kMedikonKey, "Options", true) || TryConnectFromKey(kToolOptionsKey, "", false)) {
+        m_connectError.clear();
         return true;
-    return ConnectFromKey(kToolOptionsKey, "", false);
+    }
+    return false;
 }
 
 void TDM::CloseDatabase()
 {
+    WithdrawDroppableHandle();
     if (m_transaction.InTransaction()) {
         m_transaction.CommitRetaining();
         // The retained context holds nothing uncommitted; end it so that the detach is clean.
@@ -117,6 +140,25 @@ void TDM::CloseDatabase()
         }
     }
     m_database.Close();
+}
+
+void TDM::WithdrawDroppableHandle()
+{
+    uint32_t handle = *m_database.Handle();
+    if (handle != 0)
+        g_droppableHandle.compare_exchange_strong(handle, 0);
+}
+
+void TDM::DropAttachment()
+{
+    isc_db_handle handle = g_droppableHandle.load();
+    if (handle == 0)
+        return;
+    ISC_STATUS_ARRAY status;
+    // Dropping the attachment ends a running fetch at once; a cancel request would wait for
+    // the server to reach a point where it looks for one, which in a stored procedure's sort
+    // can take seconds. A handle closed meanwhile is refused with an error, which changes nothing.
+    fb_cancel_operation(status, &handle, fb_cancel_abort);
 }
 
 bool TDM::Connected() const

@@ -20,7 +20,10 @@ public:
     // Answers false on any failure, without a message.
     bool ConnectDatabase(const std::string& host, const std::string& folder);
     // The start-up connection: the pharmacy system's own key first, then the tool's key.
+    // A key whose values cannot be read (a value of the wrong type) counts as a failed
+    // connection; when no key connects, ConnectError() gives the first such error.
     bool ConnectFromRegistry();
+    const std::string& ConnectError() const { return m_connectError; }
     // A user name or password that replaces the stored one in every later connection.
     void OverrideCredentials(std::optional<std::string> userName, std::optional<std::string> password);
     // Commits retaining when a transaction runs, then disconnects.
@@ -35,17 +38,25 @@ public:
     FbTransaction& Transaction() { return m_transaction; }
 
     // "127.0.0.1:" + path for this computer, else host + ":" + path.
+    // Drops the attachment of the data module that connected last, so that a statement
+    // running on it ends at once with an error; safe from any thread (the watcher of the
+    // termination signals calls it).
+    static void DropAttachment();
+
     static std::string DatabaseNameFor(const std::string& host, const std::string& folder);
 
     static const char* const DatabaseFileName;  // "Medikon2.gdb"
 
 private:
     bool ConnectFromKey(const std::string& keyPath, const std::string& subSection, bool readOnly);
+    bool TryConnectFromKey(const std::string& keyPath, const std::string& subSection, bool readOnly);
+    void WithdrawDroppableHandle();
 
     FbDatabase m_database;
     FbTransaction m_transaction;
     std::string m_connectedHost;
     std::string m_connectedFolder;
+    std::string m_connectError;
     std::optional<std::string> m_userNameOverride;
     std::optional<std::string> m_passwordOverride;
 };

@@ -1,0 +1,109 @@
+#include "TerminationSignals.h"
+
+#include "Exception.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<int> g_received{0};
+
+sigset_t TerminationSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+[[noreturn]] void RaiseSystemError(const char* call)
+{
+    throw Exception(std::string(call) + ": " + std::strerror(errno));
+}
+
+} // namespace
+
+void TTerminationSignals::BlockInProcess()
+{
+    const sigset_t set = TerminationSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+TTerminationSignals::TTerminationSignals(THandler onSignal) : m_onSignal(std::move(onSignal))
+{
+    const sigset_t set = TerminationSet();
+    m_signalFd = ::signalfd(-1, &set, SFD_CLOEXEC);
+    if (m_signalFd < 0)
+        RaiseSystemError("signalfd");
+    m_stopFd = ::eventfd(0, EFD_CLOEXEC);
+    if (m_stopFd < 0) {
+        ::close(m_signalFd);
+        RaiseSystemError("eventfd");
+    }
+    m_watcher = std::thread([this] { Watch(); });
+}
+
+TTerminationSignals::~TTerminationSignals()
+{
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(m_stopFd, &one, sizeof one);
+    m_watcher.join();
+    ::close(m_stopFd);
+    ::close(m_signalFd);
+}
+
+void TTerminationSignals::Watch()
+{
+    pollfd fds[2] = {{m_signalFd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+    for (;;) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents != 0)
+            return;
+        signalfd_siginfo info{};
+        if (::read(m_signalFd, &info, sizeof info) != static_cast<ssize_t>(sizeof info))
+            continue;
+        const int signalNumber = static_cast<int>(info.ssi_signo);
+        int none = 0;
+        g_received.compare_exchange_strong(none, signalNumber);
+        try {
+            m_onSignal(signalNumber);
+        } catch (...) {
+            // the program is ending anyway; the flag above is what the main thread looks at
+        }
+    }
+}
+
+int TTerminationSignals::Received()
+{
+    return g_received.load(std::memory_order_relaxed);
+}
+
+std::string TTerminationSignals::SignalName(int signalNumber)
+{
+    switch (signalNumber) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal " + std::to_string(signalNumber);
+    }
+}
+
+void ThrowIfTerminationRequested()
+{
+    if (const int signalNumber = TTerminationSignals::Received(); signalNumber != 0)
+        throw ETerminationRequested(signalNumber);
+}
