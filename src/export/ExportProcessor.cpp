@@ -179,7 +179,8 @@ void TExportProcessor::ExportDeliveryCorrections()
     const int32_t deliveryType = DeliveryTypeId == 2 ? 6 : DeliveryTypeId;
     SetQueryParams(*query, {"START_DATE", "END_DATE", "DELIVERY_TYPE_ID"},
                    {Variant(StartDate), Variant(EndDate), Variant(deliveryType)});
-    RunRecordStep<TDeliveryCorrectionInvoice>(TExportStep::DeliveryCorrections, *query, ExportStrings::DeliveryCorrections, m_deliveriesFile);
+    RunRecordStep<TDeliveryCorrectionInvoice>(TExportStep::DeliveryCorrections, *query,
+                                              ExportStrings::DeliveryCorrections, m_deliveriesFile);
 }
 
 void TExportProcessor::ExportSales()
@@ -216,5 +217,6 @@ void TExportProcessor::ExportHealthFundInvoices()
 {
     const auto query = CreateQuery(kHealthFundInvoicesSQL);
     SetQueryParams(*query, {"START_DATE", "END_DATE"}, {Variant(StartDate), Variant(EndDate)});
-    RunStep(TExportStep::HealthFundInvoices, *query, ExportStrings::HealthFundInvoices, m_salesFile, GetHealthFundInvoiceLine);
+    RunStep(TExportStep::HealthFundInvoices, *query, ExportStrings::HealthFundInvoices, m_salesFile,
+            GetHealthFundInvoiceLine);
 }

@@ -304,8 +304,9 @@ TEST_F(CliInterruption, AnInterruptedRunLeavesItsReport)
 {
     const std::string report = m_folder + "/report.json";
     const std::string sales = SalesFile();
-    TExporterProcess process({"--from", "01.01.2025", "--to", "31.12.2025", "--registry", Registry(), "--report", report},
-                             m_folder + "/stdout.txt");
+    TExporterProcess process(
+        {"--from", "01.01.2025", "--to", "31.12.2025", "--registry", Registry(), "--report", report},
+        m_folder + "/stdout.txt");
     ASSERT_TRUE(process.WaitFor([sales] {
         std::error_code error;
         return std::filesystem::file_size(sales, error) > 0 && !error;
