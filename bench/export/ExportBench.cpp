@@ -511,6 +511,7 @@ int RunReportCost(const TOptions& options)
     getloadavg(load, 3);
     std::printf("command-line run of 01.01.2025 - 31.12.2025, both files, %d run(s) of each, fastest kept; "
                 "load average %.2f %.2f %.2f\n", options.Repeat, load[0], load[1], load[2]);
+    // Wall and CPU time each the least of the repeats: on a shared machine both move with the load.
     TChildResult off, on;
     for (int run = 0; run < options.Repeat; ++run) {
         for (const bool withReport : {false, true}) {
@@ -520,14 +521,15 @@ int RunReportCost(const TOptions& options)
                         child.PeakRssKb / 1024.0);
             std::fflush(stdout);
             TChildResult& best = withReport ? on : off;
-            if (best.WallSeconds == 0 || child.WallSeconds < best.WallSeconds)
-                best = child;
+            best.WallSeconds = run == 0 ? child.WallSeconds : std::min(best.WallSeconds, child.WallSeconds);
+            best.CpuSeconds = run == 0 ? child.CpuSeconds : std::min(best.CpuSeconds, child.CpuSeconds);
         }
     }
-    std::printf("report off %.2f s (CPU %.2f s), report on %.2f s (CPU %.2f s): +%.1f %% wall, +%.2f s CPU "
-                "(goal <= 5 %%)\n",
+    std::printf("least of the runs: report off %.2f s (CPU %.2f s), report on %.2f s (CPU %.2f s): %+.1f %% wall, "
+                "%+.2f s CPU = %+.1f %% of the wall time without report (goal <= 5 %%)\n",
                 off.WallSeconds, off.CpuSeconds, on.WallSeconds, on.CpuSeconds,
-                100 * (Ratio(on.WallSeconds, off.WallSeconds) - 1), on.CpuSeconds - off.CpuSeconds);
+                100 * (Ratio(on.WallSeconds, off.WallSeconds) - 1), on.CpuSeconds - off.CpuSeconds,
+                100 * Ratio(on.CpuSeconds - off.CpuSeconds, off.WallSeconds));
     std::printf("report: %s (%ld bytes)\n", report.c_str(), FileSize(report));
     getloadavg(load, 3);
     std::printf("load average at the end %.2f %.2f %.2f\n", load[0], load[1], load[2]);
