@@ -4,18 +4,20 @@
 // the two ratios, per side and in total.
 //
 //   export_bench [FOLDER [SALE_ROWS DELIVERY_ROWS]] [--repeat N] [--side all|deliveries|sales]
-//                [--engine-only]
+//                [--engine-only] [--report-cost]
 //
 // FOLDER (default /tmp/kredora-bench) gets a generated database of the year 2025 unless its
 // marker file says that one of the same size is already there; SALE_ROWS and DELIVERY_ROWS
 // default to 1,000,000 and 300,000. --repeat runs every measurement N times and keeps the
-// fastest. --engine-only runs just the export, in this process (for a profiler).
+// fastest. --engine-only runs just the export, in this process (for a profiler). --report-cost
+// times the whole command-line run without and with --report instead.
 
 #include "BenchProcess.h"
 #include "BenchStatements.h"
 
 #include "app/core/AppMisc.h"
 #include "app/core/DataModule.h"
+#include "cli/CliExporter.h"
 #include "export/ExportProcessor.h"
 #include "export/ExportStrings.h"
 #include "platform/RegistryFolder.h"
@@ -44,11 +46,12 @@ struct TOptions {
     bool Deliveries = true;
     bool Sales = true;
     bool EngineOnly = false;
+    bool ReportCost = false;
 };
 
 const char* const kUsage =
     "usage: export_bench [FOLDER [SALE_ROWS DELIVERY_ROWS]] [--repeat N] [--side all|deliveries|sales]\n"
-    "                    [--engine-only]\n";
+    "                    [--engine-only] [--report-cost]\n";
 
 TOptions ParseOptions(int argc, char** argv)
 {
@@ -66,6 +69,8 @@ TOptions ParseOptions(int argc, char** argv)
                 throw std::invalid_argument("unknown side " + side);
         } else if (arg == "--engine-only") {
             options.EngineOnly = true;
+        } else if (arg == "--report-cost") {
+            options.ReportCost = true;
         } else if (arg.starts_with("--")) {
             throw std::invalid_argument("unknown option " + arg);
         } else {
@@ -479,12 +484,66 @@ int RunEngineOnly(const TOptions& options)
     return 0;
 }
 
+// The whole command-line run of the year (both files), without and with --report, each in a
+// child process of its own; the fastest of the repeats of each is kept.
+int RunReportCost(const TOptions& options)
+{
+    const std::string report = options.Folder + "/out/report.json";
+    auto runCli = [&](bool withReport) {
+        std::vector<std::string> args = {"export-kredora-cli", "--from", "01.01.2025", "--to", "31.12.2025",
+                                         "--registry", RegistryFolderOf(options)};
+        if (withReport)
+            args.insert(args.end(), {"--report", report});
+        const TChildResult child = RunInChild([&] {
+            std::vector<char*> argv;
+            for (auto& arg : args)
+                argv.push_back(arg.data());
+            std::ostringstream out, err;
+            const int code = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
+            if (code != 0)
+                throw std::runtime_error("export-kredora-cli ended with " + std::to_string(code) + ": " + err.str());
+            return std::string();
+        });
+        Check(child, withReport ? "the run with --report" : "the run without --report");
+        return child;
+    };
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("command-line run of 01.01.2025 - 31.12.2025, both files, %d run(s) of each, fastest kept; "
+                "load average %.2f %.2f %.2f\n", options.Repeat, load[0], load[1], load[2]);
+    // Wall and CPU time each the least of the repeats: on a shared machine both move with the load.
+    TChildResult off, on;
+    for (int run = 0; run < options.Repeat; ++run) {
+        for (const bool withReport : {false, true}) {
+            const TChildResult child = runCli(withReport);
+            std::printf("run %d %-11s wall %7.2f s  CPU %6.2f s  peak memory %6.1f MB\n", run + 1,
+                        withReport ? "report on" : "report off", child.WallSeconds, child.CpuSeconds,
+                        child.PeakRssKb / 1024.0);
+            std::fflush(stdout);
+            TChildResult& best = withReport ? on : off;
+            best.WallSeconds = run == 0 ? child.WallSeconds : std::min(best.WallSeconds, child.WallSeconds);
+            best.CpuSeconds = run == 0 ? child.CpuSeconds : std::min(best.CpuSeconds, child.CpuSeconds);
+        }
+    }
+    std::printf("least of the runs: report off %.2f s (CPU %.2f s), report on %.2f s (CPU %.2f s): %+.1f %% wall, "
+                "%+.2f s CPU = %+.1f %% of the wall time without report (goal <= 5 %%)\n",
+                off.WallSeconds, off.CpuSeconds, on.WallSeconds, on.CpuSeconds,
+                100 * (Ratio(on.WallSeconds, off.WallSeconds) - 1), on.CpuSeconds - off.CpuSeconds,
+                100 * Ratio(on.CpuSeconds - off.CpuSeconds, off.WallSeconds));
+    std::printf("report: %s (%ld bytes)\n", report.c_str(), FileSize(report));
+    getloadavg(load, 3);
+    std::printf("load average at the end %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    return 0;
+}
+
 int Run(const TOptions& options)
 {
     EnsureDatabase(options);
     WriteRegistry(options);
     if (options.EngineOnly)
         return RunEngineOnly(options);
+    if (options.ReportCost)
+        return RunReportCost(options);
 
     // The flags of the sales statements come from the same settings the export run reads.
     TBenchStatementOptions statementOptions;

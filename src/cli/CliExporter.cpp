@@ -1,11 +1,16 @@
 #include "CliExporter.h"
 
 #include "CliCheck.h"
+#include "CliConnection.h"
+#include "CliHelp.h"
 #include "CliInterruption.h"
+#include "CliReport.h"
 #include "app/core/DataModule.h"
 #include "app/core/DatabaseChecks.h"
 #include "export/ExportMessages.h"
 #include "export/ExportProcessor.h"
+#include "platform/FileVersion.h"
+#include "platform/Paths.h"
 #include "platform/RegistryFolder.h"
 #include "settings/AppSettings.h"
 #include "settings/Settings.h"
@@ -67,28 +72,70 @@ TExportOperations OperationsFor(TCliOperations operations)
     return TExportOperations{1, 2};
 }
 
+// Prints an error text and keeps it for the run's record.
+class TErrorOutput {
+public:
+    TErrorOutput(std::ostream& err, TCliRunRecord* record) : m_err(err), m_record(record) {}
+    int Fail(int exitCode, const std::string& text)
+    {
+        m_err << text << "\n";
+        if (m_record)
+            m_record->ErrorText = text;
+        return exitCode;
+    }
+
+private:
+    std::ostream& m_err;
+    TCliRunRecord* m_record;
+};
+
+// The location that was tried, when it is known without the store.
+std::string DatabaseOfOptions(const TCliOptions& options)
+{
+    if (options.Host && options.DatabaseFolder)
+        return TDM::DatabaseNameFor(*options.Host, *options.DatabaseFolder);
+    return std::string();
+}
+
+int RunCliExportWithReport(const TCliOptions& options, std::ostream& out, std::ostream& err)
+{
+    TCliRunRecord record;
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    const int exitStatus = RunCliExport(options, out, err, &record);
+    const QDateTime ended = QDateTime::currentDateTimeUtc();
+    // The run's own status stands whether or not its report can be written.
+    if (!WriteCliReport(*options.ReportFile, {options, record, exitStatus, started, ended}))
+        err << "export-kredora-cli: the report cannot be written to '" << *options.ReportFile << "'\n";
+    return exitStatus;
+}
+
 } // namespace
 
-int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& err)
+int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& err, TCliRunRecord* record)
 {
     if (options.RegistryFolder)
         SetRegistryFolder(*options.RegistryFolder);
 
+    TErrorOutput errors(err, record);
     TDM dataModule;
     SetDM(&dataModule);
     struct ResetDM {
         ~ResetDM() { SetDM(nullptr); }
     } resetDM;
-    if (!dataModule.ConnectFromRegistry()) {
+    TakeCredentialsFromEnvironment(dataModule);
+    if (!ConnectForRun(dataModule, options)) {
         if (const int interrupted = ReportInterruption(err))
             return interrupted;
-        if (!dataModule.ConnectError().empty())
-            err << dataModule.ConnectError() << "\n";
-        err << "Грешка при свързване с базата данни!\n";
-        return ExitNoConnection;
+        if (record)
+            record->Database = DatabaseOfOptions(options);
+        const std::string& connectError = dataModule.ConnectError();
+        return errors.Fail(ExitNoConnection,
+                           (connectError.empty() ? "" : connectError + "\n") + "Грешка при свързване с базата данни!");
     }
     if (const int interrupted = ReportInterruption(err))
         return interrupted;
+    if (record)
+        record->Database = TDM::DatabaseNameFor(dataModule.ConnectedHost(), dataModule.ConnectedFolder());
 
     try {
         TSettings settings(&dataModule, TSettingsStoreAccess::ReadOnly);
@@ -97,20 +144,23 @@ int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& er
             ~ResetSettings() { SetAppSettings(nullptr); }
         } resetSettings;
 
+        if (options.DeliveriesFile)
+            settings.DeliveriesExportFileName = *options.DeliveriesFile;
+        if (options.SalesFile)
+            settings.SalesExportFileName = *options.SalesFile;
+
         std::string message;
-        if (!CheckStoredProcs(message)) {
-            err << message << "\n";
-            return ExitProcedureMissing;
-        }
-        if (!IsDatabaseVersionCompatible(GetDatabaseVersion()) && !options.AcceptOldDatabase) {
-            err << ForTerminal(kOldDatabaseVersionQuestion) << "\n"
-                << "(--accept-old-database answers: go on)\n";
-            return ExitStoppedAtVersion;
-        }
+        if (!CheckStoredProcs(message))
+            return errors.Fail(ExitProcedureMissing, message);
+        if (!IsDatabaseVersionCompatible(GetDatabaseVersion()) && !options.AcceptOldDatabase)
+            return errors.Fail(ExitStoppedAtVersion,
+                               ForTerminal(kOldDatabaseVersionQuestion) + "\n(--accept-old-database answers: go on)");
 
         const TExportOperations operations = OperationsFor(options.Operations);
         const std::string deliveriesFile = operations.Contains(1) ? settings.DeliveriesExportFileName : "";
         const std::string salesFile = operations.Contains(2) ? settings.SalesExportFileName : "";
+        if (record)
+            record->SetFiles(deliveriesFile, salesFile);
         TExportResult result;
         try {
             std::unique_ptr<TProgressLine> progress;
@@ -122,12 +172,12 @@ int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& er
             processor.EndDate = options.EndDate;
             processor.DeliveryTypeId = options.DeliveryTypeId;
             processor.SaleTypeId = options.SaleTypeId;
+            processor.SetLineObserver(record);
             processor.Execute(operations, result);
         } catch (const std::exception& error) {
             if (const int interrupted = ReportInterruption(err))
                 return interrupted;
-            err << ForTerminal(WrapExportError(error.what())) << "\n";
-            return ExitExportFailed;
+            return errors.Fail(ExitExportFailed, ForTerminal(WrapExportError(error.what())));
         }
         if (const int interrupted = ReportInterruption(err))
             return interrupted;
@@ -137,8 +187,7 @@ int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& er
         if (const int interrupted = ReportInterruption(err))
             return interrupted;
         // errors of the settings or the checks themselves, with their own text
-        err << ForTerminal(error.what()) << "\n";
-        return ExitExportFailed;
+        return errors.Fail(ExitExportFailed, ForTerminal(error.what()));
     }
 }
 
@@ -154,8 +203,14 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
         return ExitWrongArguments;
     }
     if (options.Help) {
-        out << kCliUsage;
+        out << kCliHelp;
         return ExitSuccess;
     }
+    if (options.Version) {
+        out << "export-kredora-cli " << GetFileVersionText(ProgramFilePath(), true) << "\n";
+        return ExitSuccess;
+    }
+    if (options.ReportFile)
+        return RunCliExportWithReport(options, out, err);
     return RunCliExport(options, out, err);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CliOptions.h"
+#include "CliRunRecord.h"
 
 #include <ostream>
 
@@ -14,8 +15,9 @@ enum TCliExitCode {
 };
 
 // One export with the window program's connection, settings and checks, without any window.
-// Writes the success message to `out` and every error text to `err`.
-int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& err);
+// Writes the success message to `out` and every error text to `err`. A record, when given,
+// learns the database, the files, every line written and the error text.
+int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& err, TCliRunRecord* record = nullptr);
 
 // The command line as main() gets it.
 int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err);

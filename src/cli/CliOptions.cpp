@@ -32,6 +32,46 @@ int ParseTypeArgument(const std::string& option, const std::string& text)
     return text[0] - '0';
 }
 
+TDateTime LastDayOfMonth(int year, int month)
+{
+    return month == 12 ? EncodeDate(year, 12, 31) : EncodeDate(year, month + 1, 1) - 1;
+}
+
+struct TPeriod {
+    TDateTime From;
+    TDateTime To;
+};
+
+TPeriod MonthPeriod(int year, int month)
+{
+    return {EncodeDate(year, month, 1), LastDayOfMonth(year, month)};
+}
+
+TPeriod ParsePeriod(const std::string& text, TDateTime today)
+{
+    const DateParts now = DecodeDate(today);
+    if (text == "this-month")
+        return {EncodeDate(now.Year, now.Month, 1), today};
+    if (text == "last-month")
+        return now.Month == 1 ? MonthPeriod(now.Year - 1, 12) : MonthPeriod(now.Year, now.Month - 1);
+    static const std::regex shape(R"((\d{4})-(\d{2}))");
+    std::smatch parts;
+    if (std::regex_match(text, parts, shape)) {
+        const int year = std::stoi(parts[1]);
+        const int month = std::stoi(parts[2]);
+        if (year >= 1 && month >= 1 && month <= 12)
+            return MonthPeriod(year, month);
+    }
+    throw std::invalid_argument("--period: expected YYYY-MM, last-month or this-month, got '" + text + "'");
+}
+
+const std::string& NonEmpty(const std::string& option, const std::string& text)
+{
+    if (text.empty())
+        throw std::invalid_argument(option + ": the value is empty");
+    return text;
+}
+
 TCliOperations ParseOperations(const std::string& text)
 {
     if (text == "all")
@@ -50,6 +90,7 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args, TDateTime toda
     TCliOptions options;
     bool haveFrom = false;
     bool haveTo = false;
+    std::optional<TPeriod> period;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         auto value = [&]() -> const std::string& {
@@ -71,6 +112,18 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args, TDateTime toda
             options.SaleTypeId = ParseTypeArgument(option, value());
         } else if (option == "--registry") {
             options.RegistryFolder = value();
+        } else if (option == "--period") {
+            period = ParsePeriod(value(), today);
+        } else if (option == "--host") {
+            options.Host = NonEmpty(option, value());
+        } else if (option == "--database-folder") {
+            options.DatabaseFolder = NonEmpty(option, value());
+        } else if (option == "--deliveries-file") {
+            options.DeliveriesFile = NonEmpty(option, value());
+        } else if (option == "--sales-file") {
+            options.SalesFile = NonEmpty(option, value());
+        } else if (option == "--report") {
+            options.ReportFile = NonEmpty(option, value());
         } else if (option == "--accept-old-database") {
             options.AcceptOldDatabase = true;
         } else if (option == "--progress") {
@@ -78,9 +131,19 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args, TDateTime toda
         } else if (option == "--help" || option == "-h") {
             options.Help = true;
             return options;
+        } else if (option == "--version") {
+            options.Version = true;
+            return options;
         } else {
             throw std::invalid_argument("unknown argument '" + option + "'");
         }
+    }
+    if (period) {
+        if (haveFrom || haveTo)
+            throw std::invalid_argument("--period cannot be given together with --from or --to");
+        options.StartDate = period->From;
+        options.EndDate = period->To;
+        haveFrom = haveTo = true;
     }
     if (!haveFrom || !haveTo)
         throw std::invalid_argument("--from and --to are required");

@@ -18,10 +18,21 @@ struct TCliOptions {
     bool AcceptOldDatabase = false;
     bool Progress = false;
     bool Help = false;
+    bool Version = false;
+
+    // Values of this run that take the place of the stored ones; nothing is written back.
+    std::optional<std::string> Host;
+    std::optional<std::string> DatabaseFolder;
+    std::optional<std::string> DeliveriesFile;
+    std::optional<std::string> SalesFile;
+
+    // Where the run report goes (none when absent).
+    std::optional<std::string> ReportFile;
 };
 
 // Parses the command line; throws std::invalid_argument with a message for the user.
-// Dates after `today` are taken as today.
+// Dates after `today` are taken as today. --period YYYY-MM|last-month|this-month stands for
+// --from and --to.
 TCliOptions ParseCliOptions(const std::vector<std::string>& args, TDateTime today);
 
 extern const char* const kCliUsage;

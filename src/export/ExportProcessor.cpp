@@ -122,9 +122,11 @@ void TExportProcessor::OpenQueryWithTexts(FbQuery& query, const TExportStepTexts
     query.Open();
 }
 
-void TExportProcessor::RunStep(FbQuery& query, const TExportStepTexts& texts, TExportFile& file,
+void TExportProcessor::RunStep(TExportStep step, FbQuery& query, const TExportStepTexts& texts, TExportFile& file,
                                const LineFunction& lineOf)
 {
+    if (m_lineObserver)
+        m_lineObserver->StepStarted(step);
     OpenQueryWithTexts(query, texts);
     if (query.IsEmpty())
         return;
@@ -139,7 +141,10 @@ void TExportProcessor::RunStep(FbQuery& query, const TExportStepTexts& texts, TE
     int recordNumber = 0;
     while (!query.Eof()) {
         ++recordNumber;
-        file.WriteLine(lineOf(query));
+        const std::string line = lineOf(query);
+        file.WriteLine(line);
+        if (m_lineObserver)
+            m_lineObserver->LineWritten(step, line);
         query.Next();
         if (m_progress) {
             m_progress->ShowExportProgress(processing, recordNumber, recordCount);
@@ -149,9 +154,10 @@ void TExportProcessor::RunStep(FbQuery& query, const TExportStepTexts& texts, TE
 }
 
 template <class TRecord>
-void TExportProcessor::RunRecordStep(FbQuery& query, const TExportStepTexts& texts, TExportFile& file)
+void TExportProcessor::RunRecordStep(TExportStep step, FbQuery& query, const TExportStepTexts& texts,
+                                     TExportFile& file)
 {
-    RunStep(query, texts, file, [](const FbQuery& row) {
+    RunStep(step, query, texts, file, [](const FbQuery& row) {
         TRecord record;
         record.ReadFromQuery(row);
         return record.GetExportLine();
@@ -163,7 +169,7 @@ void TExportProcessor::ExportDeliveries()
     const auto query = CreateQuery(kDeliveriesSQL);
     SetQueryParams(*query, {"START_DATE", "END_DATE", "DELIVERY_TYPE_ID"},
                    {Variant(StartDate), Variant(EndDate), Variant(DeliveryTypeId)});
-    RunRecordStep<TDelivery>(*query, ExportStrings::Deliveries, m_deliveriesFile);
+    RunRecordStep<TDelivery>(TExportStep::Deliveries, *query, ExportStrings::Deliveries, m_deliveriesFile);
 }
 
 void TExportProcessor::ExportDeliveryCorrections()
@@ -173,7 +179,8 @@ void TExportProcessor::ExportDeliveryCorrections()
     const int32_t deliveryType = DeliveryTypeId == 2 ? 6 : DeliveryTypeId;
     SetQueryParams(*query, {"START_DATE", "END_DATE", "DELIVERY_TYPE_ID"},
                    {Variant(StartDate), Variant(EndDate), Variant(deliveryType)});
-    RunRecordStep<TDeliveryCorrectionInvoice>(*query, ExportStrings::DeliveryCorrections, m_deliveriesFile);
+    RunRecordStep<TDeliveryCorrectionInvoice>(TExportStep::DeliveryCorrections, *query,
+                                              ExportStrings::DeliveryCorrections, m_deliveriesFile);
 }
 
 void TExportProcessor::ExportSales()
@@ -183,14 +190,14 @@ void TExportProcessor::ExportSales()
     SetQueryParams(*query, {"START_DATE", "END_DATE", "SALE_HAS_INVOICE", "IS_TICKET_PRINTED", "REMOVE_POSTPONED_SALES"},
                    {Variant(StartDate), Variant(EndDate), FlagOrNull(settings.ExportSalesWhenHasInvoice, "T"),
                     FlagOrNull(settings.ExportSalesWhenTicketIsPrinted, "T"), Variant("F")});
-    RunRecordStep<TSale>(*query, ExportStrings::Sales, m_salesFile);
+    RunRecordStep<TSale>(TExportStep::Sales, *query, ExportStrings::Sales, m_salesFile);
 }
 
 void TExportProcessor::ExportWriteOffs()
 {
     const auto query = CreateQueryFmt(kWriteOffsSQLTemplate, {WriteOffsFilter(SaleTypeId)});
     SetQueryParams(*query, {"START_DATE", "END_DATE"}, {Variant(StartDate), Variant(EndDate)});
-    RunRecordStep<TIzpiswane>(*query, ExportStrings::WriteOffs, m_salesFile);
+    RunRecordStep<TIzpiswane>(TExportStep::WriteOffs, *query, ExportStrings::WriteOffs, m_salesFile);
 }
 
 void TExportProcessor::ExportSalesReports(TPaymentTypes paymentTypes)
@@ -203,12 +210,13 @@ void TExportProcessor::ExportSalesReports(TPaymentTypes paymentTypes)
                    {Variant(StartDate), Variant(EndDate), Variant(SaleTypeId), Variant("F"),
                     FlagOrNull(settings.ExportSalesWhenHasInvoice, "F"),
                     FlagOrNull(settings.ExportSalesWhenTicketIsPrinted, "F")});
-    RunRecordStep<TSalesReport>(*query, ExportStrings::SalesReports, m_salesFile);
+    RunRecordStep<TSalesReport>(TExportStep::SalesReports, *query, ExportStrings::SalesReports, m_salesFile);
 }
 
 void TExportProcessor::ExportHealthFundInvoices()
 {
     const auto query = CreateQuery(kHealthFundInvoicesSQL);
     SetQueryParams(*query, {"START_DATE", "END_DATE"}, {Variant(StartDate), Variant(EndDate)});
-    RunStep(*query, ExportStrings::HealthFundInvoices, m_salesFile, GetHealthFundInvoiceLine);
+    RunStep(TExportStep::HealthFundInvoices, *query, ExportStrings::HealthFundInvoices, m_salesFile,
+            GetHealthFundInvoiceLine);
 }

@@ -2,6 +2,7 @@
 
 #include "ExportFile.h"
 #include "ExportInterfaces.h"
+#include "ExportLineObserver.h"
 #include "ExportStrings.h"
 #include "platform/DateTime.h"
 
@@ -56,6 +57,8 @@ public:
     int32_t SaleTypeId = 0;
 
     const std::string& RestingMessage() const { return m_restingMessage; }
+    // Sees every line written; none by default.
+    void SetLineObserver(IExportLineObserver* observer) { m_lineObserver = observer; }
 
     // The steps; each writes to the open file of its side.
     void ExportDeliveries();
@@ -71,12 +74,14 @@ private:
     bool ExportDeliveriesFile(TExportOperations operations);
     bool ExportSalesFile(TExportOperations operations);
     void OpenQueryWithTexts(FbQuery& query, const TExportStepTexts& texts);
-    void RunStep(FbQuery& query, const TExportStepTexts& texts, TExportFile& file, const LineFunction& lineOf);
+    void RunStep(TExportStep step, FbQuery& query, const TExportStepTexts& texts, TExportFile& file,
+                 const LineFunction& lineOf);
     template <class TRecord>
-    void RunRecordStep(FbQuery& query, const TExportStepTexts& texts, TExportFile& file);
+    void RunRecordStep(TExportStep step, FbQuery& query, const TExportStepTexts& texts, TExportFile& file);
 
     IExportWaitWindow* m_waitForm;
     IExportProgress* m_progress;
+    IExportLineObserver* m_lineObserver = nullptr;
     std::string m_restingMessage;
     std::string m_deliveriesFileName;
     std::string m_salesFileName;

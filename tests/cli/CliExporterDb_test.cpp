@@ -1,76 +1,9 @@
-#include "TestDatabase.h"
-#include "cli/CliExporter.h"
+#include "CliExporterFixture.h"
 #include "platform/Paths.h"
 #include "platform/RegIniFile.h"
 #include "platform/RegistryFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-
-namespace {
-
-const char* const kToolOptions = "Software\\Orvanta\\ExportKredora\\Options";
-
-struct TRunResult {
-    int ExitCode;
-    std::string Out;
-    std::string Err;
-};
-
-class CliExporter : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/kredora-cli-XXXXXX";
-        m_folder = mkdtemp(pattern);
-        m_database = TestDatabase::Create(true);
-        SetRegistryFolder(Registry());
-        TRegIniFile options(TRootKey::HKEY_LOCAL_MACHINE, kToolOptions);
-        options.WriteString("", "DatabaseHostName", "localhost");
-        options.WriteString("", "DatabaseFolder", m_database->Folder());
-        options.WriteString("", "DeliveriesExportFileName", File("Import_Deliveries.txt"));
-        options.WriteString("", "SalesExportFileName", File("Import_Sales.txt"));
-        SetRegistryFolder("");
-    }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
-
-    std::string Registry() const { return m_folder + "/registry"; }
-    std::string File(const std::string& name) const { return m_folder + "/" + name; }
-    void SetOption(const std::string& name, const std::string& value)
-    {
-        SetRegistryFolder(Registry());
-        TRegIniFile(TRootKey::HKEY_LOCAL_MACHINE, kToolOptions).WriteString("", name, value);
-        SetRegistryFolder("");
-    }
-    TRunResult Run(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), "export-kredora-cli");
-        args.push_back("--registry");
-        args.push_back(Registry());
-        std::vector<char*> argv;
-        for (auto& arg : args)
-            argv.push_back(arg.data());
-        std::ostringstream out, err;
-        const int code = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
-        SetRegistryFolder("");
-        return {code, out.str(), err.str()};
-    }
-    static std::string Read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
-
-    std::string m_folder;
-    std::unique_ptr<TestDatabase> m_database;
-};
-
-} // namespace
 
 TEST_F(CliExporter, ExportsTheDemoMonthAndNamesTheFiles)
 {

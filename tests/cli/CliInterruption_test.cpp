@@ -299,3 +299,26 @@ TEST_F(CliInterruption, ASignalAtAnyMomentGivesAnHonestEnd)
         }
     }
 }
+
+TEST_F(CliInterruption, AnInterruptedRunLeavesItsReport)
+{
+    const std::string report = m_folder + "/report.json";
+    const std::string sales = SalesFile();
+    TExporterProcess process(
+        {"--from", "01.01.2025", "--to", "31.12.2025", "--registry", Registry(), "--report", report},
+        m_folder + "/stdout.txt");
+    ASSERT_TRUE(process.WaitFor([sales] {
+        std::error_code error;
+        return std::filesystem::file_size(sales, error) > 0 && !error;
+    })) << "the run ended before it wrote sales lines";
+    process.Signal(SIGTERM);
+    ExpectInterrupted(process.Wait(), SIGTERM);
+
+    std::ifstream in(report, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    for (const char* part : {"\"outcome\": \"interrupted\"", "\"exitStatus\": 143",
+                             "\"error\": \"the export was interrupted by SIGTERM (signal 15)\"",
+                             "\"step\": \"sales\"", "Import_Sales.txt"})
+        EXPECT_NE(text.str().find(part), std::string::npos) << part << " in\n" << text.str();
+}

@@ -60,3 +60,69 @@ TEST(CliOptions, WrongArgumentsAreRefused)
     for (const auto& args : wrong)
         EXPECT_THROW(Parse(args), std::invalid_argument) << ::testing::PrintToString(args);
 }
+
+TEST(CliOptions, OverridesAndReportAreReadForThisRun)
+{
+    const auto options = Parse({"--from", "01.10.2026", "--to", "31.10.2026", "--host", "server", "--database-folder",
+                                "/srv/pharmacy", "--deliveries-file", "d.txt", "--sales-file", "s.txt", "--report",
+                                "run.json"});
+    EXPECT_EQ(options.Host.value_or(""), "server");
+    EXPECT_EQ(options.DatabaseFolder.value_or(""), "/srv/pharmacy");
+    EXPECT_EQ(options.DeliveriesFile.value_or(""), "d.txt");
+    EXPECT_EQ(options.SalesFile.value_or(""), "s.txt");
+    EXPECT_EQ(options.ReportFile.value_or(""), "run.json");
+
+    const auto none = Parse({"--from", "01.10.2026", "--to", "31.10.2026"});
+    EXPECT_FALSE(none.Host || none.DatabaseFolder || none.DeliveriesFile || none.SalesFile || none.ReportFile);
+    EXPECT_TRUE(Parse({"--version"}).Version);
+    EXPECT_TRUE(Parse({"--help"}).Help);
+}
+
+TEST(CliOptions, PeriodsStandForFromAndTo)
+{
+    struct TCase {
+        std::string Period;
+        TDateTime Today;
+        TDateTime From;
+        TDateTime To;
+    };
+    const TCase cases[] = {
+        {"2026-10", kToday, EncodeDate(2026, 10, 1), EncodeDate(2026, 10, 31)},
+        {"2024-02", kToday, EncodeDate(2024, 2, 1), EncodeDate(2024, 2, 29)},
+        {"2026-12", kToday, EncodeDate(2026, 12, 1), kToday},
+        {"2027-01", kToday, kToday, kToday},
+        {"last-month", kToday, EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30)},
+        {"last-month", EncodeDate(2027, 1, 1), EncodeDate(2026, 12, 1), EncodeDate(2026, 12, 31)},
+        {"last-month", EncodeDate(2026, 3, 31), EncodeDate(2026, 2, 1), EncodeDate(2026, 2, 28)},
+        {"this-month", kToday, EncodeDate(2026, 12, 1), kToday},
+        {"this-month", EncodeDate(2027, 1, 1), EncodeDate(2027, 1, 1), EncodeDate(2027, 1, 1)},
+    };
+    for (const auto& c : cases) {
+        const auto options = ParseCliOptions({"--period", c.Period}, c.Today);
+        EXPECT_EQ(options.StartDate, c.From) << c.Period << " on " << FormatDate(c.Today);
+        EXPECT_EQ(options.EndDate, c.To) << c.Period << " on " << FormatDate(c.Today);
+    }
+}
+
+TEST(CliOptions, WrongPeriodsAndEmptyOverridesAreRefused)
+{
+    const std::vector<std::vector<std::string>> wrong = {
+        {"--period", "2026-13"},
+        {"--period", "2026-00"},
+        {"--period", "2026-1"},
+        {"--period", "10.2026"},
+        {"--period", "next-month"},
+        {"--period"},
+        {"--period", "2026-10", "--from", "01.10.2026"},
+        {"--to", "31.10.2026", "--period", "2026-10"},
+        {"--period", "2026-10", "--from", "01.10.2026", "--to", "31.10.2026"},
+        {"--period", "2026-10", "--host", ""},
+        {"--period", "2026-10", "--database-folder", ""},
+        {"--period", "2026-10", "--sales-file", ""},
+        {"--period", "2026-10", "--deliveries-file", ""},
+        {"--period", "2026-10", "--report", ""},
+        {"--period", "2026-10", "--report"},
+    };
+    for (const auto& args : wrong)
+        EXPECT_THROW(Parse(args), std::invalid_argument) << ::testing::PrintToString(args);
+}

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -66,7 +67,11 @@ bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
         }
         WithdrawDroppableHandle();
         m_database.Close();
-        const TDatabaseCredentials credentials = ReadDatabaseCredentials();
+        TDatabaseCredentials credentials;
+        if (!m_userNameOverride || !m_passwordOverride)
+            credentials = ReadDatabaseCredentials();
+        credentials.UserName = m_userNameOverride.value_or(credentials.UserName);
+        credentials.Password = m_passwordOverride.value_or(credentials.Password);
         m_database.SetDatabaseName(DatabaseNameFor(host, folder));
         m_database.SetCredentials(credentials.UserName, credentials.Password);
         m_database.SetCharacterSet("WIN1251");
@@ -84,6 +89,12 @@ bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
         m_database.Close();
         return false;
     }
+}
+
+void TDM::OverrideCredentials(std::optional<std::string> userName, std::optional<std::string> password)
+{
+    m_userNameOverride = std::move(userName);
+    m_passwordOverride = std::move(password);
 }
 
 bool TDM::ConnectFromKey(const std::string& keyPath, const std::string& subSection, bool readOnly)

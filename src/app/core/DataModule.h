@@ -4,6 +4,7 @@
 #include "fb/FbTransaction.h"
 #include "settings/ConnectionState.h"
 
+#include <optional>
 #include <string>
 
 // The one connection of the program to the pharmacy database and its one transaction.
@@ -23,6 +24,8 @@ public:
     // with the error in ConnectError().
     bool ConnectFromRegistry();
     const std::string& ConnectError() const { return m_connectError; }
+    // A user name or password that replaces the stored one in every later connection.
+    void OverrideCredentials(std::optional<std::string> userName, std::optional<std::string> password);
     // Commits retaining when a transaction runs, then disconnects.
     void CloseDatabase();
 
@@ -53,6 +56,8 @@ private:
     std::string m_connectedHost;
     std::string m_connectedFolder;
     std::string m_connectError;
+    std::optional<std::string> m_userNameOverride;
+    std::optional<std::string> m_passwordOverride;
 };
 
 // The process-wide data module (set by whoever creates it: the window program, the

@@ -1,0 +1,61 @@
+#include "CliConnection.h"
+
+#include "app/core/DataModule.h"
+#include "platform/RegIniFile.h"
+#include "settings/SettingsKeys.h"
+
+#include <cstdlib>
+#include <exception>
+#include <optional>
+
+namespace {
+
+std::optional<std::string> EnvironmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || !*value)
+        return std::nullopt;
+    return std::string(value);
+}
+
+bool ConnectTo(TDM& dataModule, const std::string& host, const std::string& folder)
+{
+    if (!dataModule.ConnectDatabase(host, folder))
+        return false;
+    dataModule.SetConnectedLocation(host, folder);
+    return true;
+}
+
+// A key whose values cannot be read (a value of the wrong type) does not connect.
+bool ConnectWithStoredPart(TDM& dataModule, const TCliOptions& options, const char* key, const char* section)
+{
+    std::string host;
+    std::string folder;
+    try {
+        const TRegIniFile registry(TRootKey::HKEY_LOCAL_MACHINE, key, false, TRegAccess::ReadOnly);
+        if (!registry.HasCurrentKey())
+            return false;
+        host = options.Host ? *options.Host : registry.ReadString(section, "DatabaseHostName", "");
+        folder = options.DatabaseFolder ? *options.DatabaseFolder : registry.ReadString(section, "DatabaseFolder", "");
+    } catch (const std::exception&) {
+        return false;
+    }
+    return ConnectTo(dataModule, host, folder);
+}
+
+} // namespace
+
+void TakeCredentialsFromEnvironment(TDM& dataModule)
+{
+    dataModule.OverrideCredentials(EnvironmentValue("ISC_USER"), EnvironmentValue("ISC_PASSWORD"));
+}
+
+bool ConnectForRun(TDM& dataModule, const TCliOptions& options)
+{
+    if (!options.Host && !options.DatabaseFolder)
+        return dataModule.ConnectFromRegistry();
+    if (options.Host && options.DatabaseFolder)
+        return ConnectTo(dataModule, *options.Host, *options.DatabaseFolder);
+    return ConnectWithStoredPart(dataModule, options, Medikon2Key, Medikon2OptionsSection) ||
+           ConnectWithStoredPart(dataModule, options, ExportKredoraOptionsKey, "");
+}
