@@ -65,8 +65,7 @@ int main(int argc, char** argv)
         if (const int status = AnswerInformationOption(argc, argv); status >= 0)
             return status;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "export-kredora: %s
-", error.what());
+        std::fprintf(stderr, "export-kredora: %s\n", error.what());
         return 1;
     }
     QApplication application(argc, argv);
