@@ -2,7 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QRegularExpression>
@@ -55,11 +55,13 @@ bool TZelBrowseComputerAvahi::Start()
     Connected_ = Connect(true);
     if (!Connected_)
         return false;
-    QDBusInterface server(AvahiService, QStringLiteral("/"), QStringLiteral("org.freedesktop.Avahi.Server"), bus);
-    server.setTimeout(DBusTimeoutMs);
+    // Plain method calls rather than interface objects: those introspect the daemon, and Qt
+    // keeps what they cache for the life of the process.
     for (const QString& type : {QStringLiteral("_workstation._tcp"), QStringLiteral("_smb._tcp")}) {
-        QDBusReply<QDBusObjectPath> browser = server.call(QStringLiteral("ServiceBrowserNew"), AnyInterface,
-            AnyProtocol, type, QString(), 0u);
+        QDBusMessage call = QDBusMessage::createMethodCall(AvahiService, QStringLiteral("/"),
+            QStringLiteral("org.freedesktop.Avahi.Server"), QStringLiteral("ServiceBrowserNew"));
+        call << AnyInterface << AnyProtocol << type << QString() << 0u;
+        const QDBusReply<QDBusObjectPath> browser = bus.call(call, QDBus::Block, DBusTimeoutMs);
         if (browser.isValid())
             Browsers_.append(browser.value().path());
     }
@@ -74,9 +76,7 @@ void TZelBrowseComputerAvahi::Stop()
 {
     QDBusConnection bus = QDBusConnection::systemBus();
     for (const QString& path : std::as_const(Browsers_)) {
-        QDBusInterface browser(AvahiService, path, BrowserInterface, bus);
-        browser.setTimeout(DBusTimeoutMs);
-        browser.call(QDBus::NoBlock, QStringLiteral("Free"));
+        bus.send(QDBusMessage::createMethodCall(AvahiService, path, BrowserInterface, QStringLiteral("Free")));
     }
     Browsers_.clear();
     if (Connected_)

@@ -6,7 +6,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -195,15 +195,26 @@ protected:
         QDBusConnection bus = QDBusConnection::systemBus();
         if (!bus.isConnected())
             return -1;
-        QDBusInterface server(AvahiService, QStringLiteral("/"), ServerInterface, bus);
-        QDBusReply<int> state = server.call(QStringLiteral("GetState"));
+        // A plain method call: an interface object would introspect a daemon that is not there
+        // yet, and Qt keeps what a failed introspection allocated.
+        const QDBusReply<int> state = bus.call(QDBusMessage::createMethodCall(
+            AvahiService, QStringLiteral("/"), ServerInterface, QStringLiteral("GetState")));
         return state.isValid() ? state.value() : -1;
+    }
+
+    // A method call of the daemon on the private bus. Plain messages rather than interface
+    // objects: those introspect, and Qt keeps what they cache for the life of the process.
+    static QDBusMessage Call(const QString& path, const QString& interface, const QString& method,
+                             const QList<QVariant>& arguments = {})
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(AvahiService, path, interface, method);
+        call.setArguments(arguments);
+        return QDBusConnection::systemBus().call(call);
     }
 
     static QString DaemonHostName()
     {
-        QDBusInterface server(AvahiService, QStringLiteral("/"), ServerInterface, QDBusConnection::systemBus());
-        QDBusReply<QString> name = server.call(QStringLiteral("GetHostName"));
+        const QDBusReply<QString> name = Call(QStringLiteral("/"), ServerInterface, QStringLiteral("GetHostName"));
         return name.isValid() ? name.value() : QString();
     }
 
@@ -211,25 +222,23 @@ protected:
     static QString Publish(const QString& name, const QString& type, quint16 port)
     {
         qDBusRegisterMetaType<QList<QByteArray>>();
-        QDBusConnection bus = QDBusConnection::systemBus();
-        QDBusInterface server(AvahiService, QStringLiteral("/"), ServerInterface, bus);
-        QDBusReply<QDBusObjectPath> group = server.call(QStringLiteral("EntryGroupNew"));
+        const QDBusReply<QDBusObjectPath> group = Call(QStringLiteral("/"), ServerInterface, QStringLiteral("EntryGroupNew"));
         EXPECT_TRUE(group.isValid()) << group.error().message().toStdString();
         if (!group.isValid())
             return QString();
-        QDBusInterface entries(AvahiService, group.value().path(), EntryGroupInterface, bus);
-        QDBusReply<void> added = entries.call(QStringLiteral("AddService"), -1, -1, 0u, name, type, QString(),
-            QString(), QVariant::fromValue(port), QVariant::fromValue(QList<QByteArray>()));
+        const QString path = group.value().path();
+        const QDBusReply<void> added = Call(path, EntryGroupInterface, QStringLiteral("AddService"),
+            {-1, -1, 0u, name, type, QString(), QString(), QVariant::fromValue(port),
+             QVariant::fromValue(QList<QByteArray>())});
         EXPECT_TRUE(added.isValid()) << added.error().message().toStdString();
-        QDBusReply<void> committed = entries.call(QStringLiteral("Commit"));
+        const QDBusReply<void> committed = Call(path, EntryGroupInterface, QStringLiteral("Commit"));
         EXPECT_TRUE(committed.isValid()) << committed.error().message().toStdString();
         return group.value().path();
     }
 
     static void Withdraw(const QString& group)
     {
-        QDBusInterface entries(AvahiService, group, EntryGroupInterface, QDBusConnection::systemBus());
-        QDBusReply<void> freed = entries.call(QStringLiteral("Free"));
+        const QDBusReply<void> freed = Call(group, EntryGroupInterface, QStringLiteral("Free"));
         EXPECT_TRUE(freed.isValid()) << freed.error().message().toStdString();
     }
 
