@@ -1,5 +1,5 @@
+#include "CliRun.h"
 #include "cli/CliCheck.h"
-#include "cli/CliExporter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,12 +15,6 @@ namespace {
 
 const char* const kSale = "3|101|05.03.2024|123|Name|BG1|7|Art|pcs|1.500|2.25|3.38|2|0|5|remark\r\n";
 const char* const kBadDate = "3|102|31.02.2026|123|Name|BG1|7|Art|pcs|1.000|2.25|2.25|1|0|5|\r\n";
-
-struct TRunResult {
-    int ExitCode;
-    std::string Out;
-    std::string Err;
-};
 
 class CliCheck : public ::testing::Test {
 protected:
@@ -45,16 +39,7 @@ protected:
         return content.str();
     }
     // Through the program's own entry, as main() calls it.
-    static TRunResult Run(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), "export-kredora-cli");
-        std::vector<char*> argv;
-        for (auto& arg : args)
-            argv.push_back(arg.data());
-        std::ostringstream out, err;
-        const int code = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
-        return {code, out.str(), err.str()};
-    }
+    static TRunResult Run(std::vector<std::string> args) { return RunCliCommand(std::move(args)); }
 
     std::string m_folder;
 };

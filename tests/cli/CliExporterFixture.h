@@ -2,8 +2,8 @@
 // a registry store in a fresh folder that names the database and two files in that folder.
 #pragma once
 
+#include "CliRun.h"
 #include "TestDatabase.h"
-#include "cli/CliExporter.h"
 #include "platform/RegIniFile.h"
 #include "platform/RegistryFolder.h"
 
@@ -18,12 +18,6 @@
 #include <vector>
 
 inline const char* const kToolOptions = "Software\\Orvanta\\ExportKredora\\Options";
-
-struct TRunResult {
-    int ExitCode;
-    std::string Out;
-    std::string Err;
-};
 
 class CliExporter : public ::testing::Test {
 protected:
@@ -54,16 +48,11 @@ protected:
     TRunResult Run(std::vector<std::string> args) { return RunWithStore(std::move(args), Registry()); }
     TRunResult RunWithStore(std::vector<std::string> args, const std::string& registry)
     {
-        args.insert(args.begin(), "export-kredora-cli");
         args.push_back("--registry");
         args.push_back(registry);
-        std::vector<char*> argv;
-        for (auto& arg : args)
-            argv.push_back(arg.data());
-        std::ostringstream out, err;
-        const int code = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
+        TRunResult result = RunCliCommand(std::move(args));
         SetRegistryFolder("");
-        return {code, out.str(), err.str()};
+        return result;
     }
     static std::string Read(const std::string& path)
     {

@@ -1,4 +1,4 @@
-#include "cli/CliExporter.h"
+#include "CliRun.h"
 #include "cli/CliHelp.h"
 #include "cli/CliReport.h"
 
@@ -9,27 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
-
-namespace {
-
-struct TRunResult {
-    int ExitCode;
-    std::string Out;
-    std::string Err;
-};
-
-TRunResult RunCommand(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "export-kredora-cli");
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    std::ostringstream out, err;
-    const int code = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, out.str(), err.str()};
-}
-
-} // namespace
 
 TEST(CliReport, AnInterruptedRunNamesItsSignal)
 {
@@ -55,11 +34,11 @@ TEST(CliReport, AnInterruptedRunNamesItsSignal)
 
 TEST(CliReport, HelpAndVersion)
 {
-    const auto version = RunCommand({"--version"});
+    const auto version = RunCliCommand({"--version"});
     EXPECT_EQ(version.ExitCode, 0);
     EXPECT_EQ(version.Out, std::string("export-kredora-cli ") + KREDORA_TEST_VERSION + "\n");
 
-    const auto help = RunCommand({"--help"});
+    const auto help = RunCliCommand({"--help"});
     EXPECT_EQ(help.ExitCode, 0);
     EXPECT_EQ(help.Out, kCliHelp);
     for (const char* option : {"--from", "--to", "--period", "--operations", "--delivery-type", "--sale-type",
@@ -69,7 +48,7 @@ TEST(CliReport, HelpAndVersion)
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
 
     // the usage after a wrong argument stays as it was
-    const auto wrong = RunCommand({"--period", "2026-13"});
+    const auto wrong = RunCliCommand({"--period", "2026-13"});
     EXPECT_EQ(wrong.ExitCode, 2);
     EXPECT_EQ(wrong.Err, "export-kredora-cli: --period: expected YYYY-MM, last-month or this-month, got '2026-13'\n"
                          "Usage: export-kredora-cli --from DD.MM.YYYY --to DD.MM.YYYY\n"

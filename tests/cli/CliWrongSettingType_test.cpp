@@ -2,7 +2,7 @@
 // prints the error and ends with status 3 (no connection), in the tool's key and in the
 // pharmacy system's key alike.
 #include "TestDatabase.h"
-#include "cli/CliExporter.h"
+#include "CliRun.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFolder.h"
 
@@ -68,16 +68,11 @@ TEST(CliWrongSettingType, ExitCodeAndMessage)
         }
         SetRegistryFolder("");
 
-        std::vector<std::string> args = {"export-kredora-cli", "--from", "01.10.2026", "--to", "31.10.2026",
-                                          "--registry", folder + "/registry"};
-        std::vector<char*> argv;
-        for (auto& arg : args)
-            argv.push_back(arg.data());
-        std::ostringstream out, err;
-        const int code = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
+        const TRunResult result =
+            RunCliCommand({"--from", "01.10.2026", "--to", "31.10.2026", "--registry", folder + "/registry"});
         SetRegistryFolder("");
-        EXPECT_EQ(code, c.ExitCode) << err.str();
-        EXPECT_EQ(err.str(), c.Err);
+        EXPECT_EQ(result.ExitCode, c.ExitCode) << result.Err;
+        EXPECT_EQ(result.Err, c.Err);
         std::filesystem::remove_all(folder);
     }
 }
