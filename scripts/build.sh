@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds the project into build/ (or $BUILD_DIR).
+# Configures and builds the project into build/ (or $BUILD_DIR), with Debian's hardening flags
+# as the package is built (scripts/release-flags.sh).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$top/build}"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+. "$top/scripts/release-flags.sh"
+release_cmake_args "$top"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "${release_args[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"

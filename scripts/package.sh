@@ -22,17 +22,11 @@ if [ -z "$version" ] || [ "$version" != "$changelog_version" ]; then
 fi
 
 # Release build with Debian's hardening flags.
+. "$top/scripts/release-flags.sh"
 configure_release_tree() {
-    local build="$1" launcher=()
-    if command -v ccache >/dev/null; then
-        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-    fi
-    (
-        cd "$top"
-        eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-        export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
-        cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
-    )
+    local build="$1"
+    release_cmake_args "$top"
+    cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release "${release_args[@]}" >/dev/null
     cmake --build "$build" -j"$(nproc)" --target "${programs[@]}" ZelCalc ZelKbMon \
         $(grep -q '^RSVG_CONVERT:FILEPATH=/' "$build/CMakeCache.txt" && echo kredora_icons) >&2
 }

@@ -3,8 +3,8 @@
 //
 //   check_bench [--lines N] [--repeat R] [FILE...]
 
-#include "export/ControlTotals.h"
-#include "export/ImportFileChecker.h"
+#include "check/ControlTotals.h"
+#include "check/ImportFileChecker.h"
 #include "platform/MappedFile.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "BenchStatements.h"
 
-#include "app/core/AppMisc.h"
+#include "database/AppMisc.h"
 #include "export/ExportProcessor.h"
 #include "export/SQLCommands.h"
 #include "fb/FbSqlParams.h"

@@ -15,8 +15,8 @@
 #include "BenchProcess.h"
 #include "BenchStatements.h"
 
-#include "app/core/AppMisc.h"
-#include "app/core/DataModule.h"
+#include "database/AppMisc.h"
+#include "database/DataModule.h"
 #include "cli/CliExporter.h"
 #include "export/ExportProcessor.h"
 #include "export/ExportStrings.h"

@@ -1,7 +1,7 @@
 #include "CliCheck.h"
 
-#include "export/ImportCheckReport.h"
-#include "export/ImportFileChecker.h"
+#include "check/ImportCheckReport.h"
+#include "check/ImportFileChecker.h"
 #include "platform/AtomicFileWriter.h"
 
 #include <algorithm>

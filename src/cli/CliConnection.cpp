@@ -1,6 +1,6 @@
 #include "CliConnection.h"
 
-#include "app/core/DataModule.h"
+#include "database/DataModule.h"
 #include "platform/RegIniFile.h"
 #include "settings/SettingsKeys.h"
 

@@ -1,6 +1,6 @@
 #include "CliInterruption.h"
 
-#include "app/core/DataModule.h"
+#include "database/DataModule.h"
 
 TCliInterruption::TCliInterruption() : m_signals([](int) { TDM::DropAttachment(); }) {}
 

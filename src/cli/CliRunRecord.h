@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/ControlTotals.h"
+#include "check/ControlTotals.h"
 #include "export/ExportLineObserver.h"
 
 #include <string>

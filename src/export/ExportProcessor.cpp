@@ -5,7 +5,7 @@
 #include "Izpiswane.h"
 #include "SQLCommands.h"
 #include "Sale.h"
-#include "app/core/AppMisc.h"
+#include "database/AppMisc.h"
 #include "platform/ScopeExit.h"
 #include "settings/AppSettings.h"
 #include "settings/Settings.h"

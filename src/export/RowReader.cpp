@@ -1,6 +1,6 @@
 #include "RowReader.h"
 
-#include "app/core/AppMisc.h"
+#include "database/AppMisc.h"
 
 std::string TRowReader::Trimmed(const char* name) const
 {

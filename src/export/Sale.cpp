@@ -4,7 +4,7 @@
 #include "Izpiswane.h"
 #include "LineRecordGuards.h"
 #include "RowReader.h"
-#include "app/core/AppMisc.h"
+#include "database/AppMisc.h"
 #include "settings/AppSettings.h"
 #include "settings/Settings.h"
 

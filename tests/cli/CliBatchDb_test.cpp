@@ -1,5 +1,5 @@
 #include "CliExporterFixture.h"
-#include "export/ControlTotals.h"
+#include "check/ControlTotals.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "ExportStatements.h"
 
-#include "app/core/AppMisc.h"
+#include "database/AppMisc.h"
 #include "export/SQLCommands.h"
 
 namespace exportsql {

@@ -1,6 +1,6 @@
 #include "ExportTestDatabase.h"
 
-#include "app/core/AppMisc.h"
+#include "database/AppMisc.h"
 #include "platform/RegistryFolder.h"
 #include "settings/AppSettings.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TestDatabase.h"
-#include "app/core/DataModule.h"
+#include "database/DataModule.h"
 #include "fb/FbQuery.h"
 #include "settings/Settings.h"
 

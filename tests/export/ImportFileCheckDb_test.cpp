@@ -1,7 +1,7 @@
 #include "ExportTestDatabase.h"
 #include "export/ExportProcessor.h"
-#include "export/ImportCheckReport.h"
-#include "export/ImportFileChecker.h"
+#include "check/ImportCheckReport.h"
+#include "check/ImportFileChecker.h"
 
 #include <filesystem>
 #include <fstream>

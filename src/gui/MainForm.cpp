@@ -1,0 +1,179 @@
+#include "MainForm.h"
+
+#include "AppConst.h"
+#include "CheckListBox.h"
+#include "GuiDataModule.h"
+#include "InputBlocker.h"
+#include "platform/ScopeExit.h"
+#include "WaitWindowAdapter.h"
+#include "components/ZelExecWaitFrm.h"
+#include "components/ZelFormStore.h"
+#include "components/ZelMisc.h"
+#include "components/ZelObjCtrls.h"
+#include "components/ZelObjectDateTimePicker.h"
+#include "components/ZelStatusBar.h"
+#include "settings/AppSettings.h"
+#include "gui/AppInformationDlg.h"
+#include "gui/SettingsDlg.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace {
+
+TMainFrm* g_mainForm = nullptr;
+
+// Runs an event handler; an error that leaves it ends in the application's error box.
+template <class F>
+void RunHandler(F handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        HandleCurrentException();
+    }
+}
+
+} // namespace
+
+TMainFrm* MainFrm()
+{
+    return g_mainForm;
+}
+
+TMainFrm::TMainFrm()
+{
+    CreateControls();
+    m_settings = std::make_unique<TSettingsFrm>(this, GuiDM().MsgController, &GuiDM());
+    SetAppSettings(m_settings.get());
+    FormCreate();
+
+    connect(acExport, &QAction::triggered, this, [this] { RunHandler([this] { acExportExecute(); }); });
+    connect(acSettings, &QAction::triggered, this, [this] { RunHandler([this] { acSettingsExecute(); }); });
+    connect(acInformation, &QAction::triggered, this, [this] { RunHandler([this] { acInformationExecute(); }); });
+    connect(acCancel, &QAction::triggered, this, [this] { RunHandler([this] { acCancelExecute(); }); });
+    dtpStartDate->OnChange = [this](QObject*) { RunHandler([this] { dtpStartDateChange(); }); };
+    dtpEndDate->OnChange = [this](QObject*) { RunHandler([this] { dtpEndDateChange(); }); };
+    clbOperations->OnClickCheck = [this] { RunHandler([this] { clbOperationsClickCheck(); }); };
+    clbOperations->OnKeyPress = [this](QChar key) { return clbOperationsKeyPress(key); };
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            [this] { RunHandler([this] { alMainUpdate(); }); });
+    g_mainForm = this;
+}
+
+TMainFrm::~TMainFrm()
+{
+    FormDestroy();
+    SetAppSettings(nullptr);
+    m_settings.reset();
+    // The placement store writes the remembered values while the controls still exist.
+    destroy();
+    if (g_mainForm == this)
+        g_mainForm = nullptr;
+}
+
+void TMainFrm::FormCreate()
+{
+    SetFormatSettings(m_savedFormats);
+    m_waitForm = new TZelExecWaitForm(this);
+    m_waitForm->setObjectName(QStringLiteral("WaitForm"));
+    m_waitWindow = std::make_unique<TWaitWindowAdapter>(*m_waitForm);
+    m_waitForm->SetMessageText(QString::fromUtf8(AppConst::WaitForExportMessage));
+    m_waitForm->SetShowCancel(false);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(FormWidth / 2, FormHeight / 2));
+}
+
+void TMainFrm::FormDestroy()
+{
+    m_waitWindow.reset();
+    delete m_waitForm;
+    m_waitForm = nullptr;
+    RestoreFormatSettings(m_savedFormats);
+}
+
+void TMainFrm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    RunHandler([this] { FormShow(); });
+}
+
+void TMainFrm::FormShow()
+{
+    UpdateCaption(DM().Connected() ? DM().Database().DatabaseName() : std::string());
+    ShowExportProgress(std::string(), -1, -1);
+}
+
+void TMainFrm::UpdateCaption(const std::string& databaseName)
+{
+    setWindowTitle(QString::fromUtf8(AppConst::ApplicationTitle) + QStringLiteral(" [")
+                   + QString::fromStdString(databaseName) + QStringLiteral("]"));
+    EnableByConnection();
+}
+
+void TMainFrm::EnableByConnection()
+{
+    const bool connected = DM().Connected();
+    for (QObject* child : panMain->children())
+        if (auto* control = qobject_cast<QWidget*>(child))
+            control->setEnabled(connected);
+    acExport->setEnabled(connected);
+}
+
+void TMainFrm::acSettingsExecute()
+{
+    if (!m_settings->EditSettings())
+        return;
+    const std::string location = m_settings->DatabaseHostName + ":" + m_settings->DatabaseFolder;
+    QString question = QString::fromUtf8(AppConst::RedirectDatabaseQuestion);
+    question.replace(QStringLiteral("%s"), QString::fromStdString(location));
+    if (!GuiDM().MsgController.AskConfirmation(question))
+        return;
+    ShowConnectingMessage();
+    TScopeExit hide([this] { HideConnectingMessage(); });
+    if (DM().ConnectDatabase(m_settings->DatabaseHostName, m_settings->DatabaseFolder)) {
+        UpdateCaption(DM().Database().DatabaseName());
+        DM().SetConnectedLocation(m_settings->DatabaseHostName, m_settings->DatabaseFolder);
+    } else {
+        UpdateCaption(std::string());
+        GuiDM().MsgController.ShowError(QString::fromUtf8(AppConst::ConnectErrorMessage), {mbOK});
+    }
+}
+
+void TMainFrm::ShowConnectingMessage()
+{
+    m_savedWaitMessage = m_waitForm->MessageText();
+    m_waitForm->SetMessageText(QString::fromUtf8(AppConst::ConnectingMessage));
+    m_waitForm->show();
+    m_waitForm->Repaint();
+}
+
+void TMainFrm::HideConnectingMessage()
+{
+    if (!m_waitForm->isVisible())
+        return;
+    m_waitForm->SetMessageText(m_savedWaitMessage);
+    m_waitForm->hide();
+}
+
+void TMainFrm::acInformationExecute()
+{
+    std::unique_ptr<TfrmInformation> information = std::make_unique<TfrmInformation>(this);
+    information->ShowInfo();
+}
+
+void TMainFrm::acCancelExecute()
+{
+    close();
+}
+
+void TMainFrm::acExportExecute()
+{
+    ExportData();
+}

@@ -1,0 +1,155 @@
+// The export command of the main window and the progress it shows.
+#include "MainForm.h"
+
+#include "AppConst.h"
+#include "CheckListBox.h"
+#include "GuiDataModule.h"
+#include "InputBlocker.h"
+#include "platform/ScopeExit.h"
+#include "WaitWindowAdapter.h"
+#include "database/DatabaseChecks.h"
+#include "components/ZelExecWaitFrm.h"
+#include "components/ZelObjectComboBox.h"
+#include "components/ZelObjectDateTimePicker.h"
+#include "components/ZelStatusBar.h"
+#include "export/ExportMessages.h"
+#include "platform/Exception.h"
+#include "platform/TerminationSignals.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const std::chrono::milliseconds kFrame(16);
+
+// record / count as a percentage, rounded to the nearest integer, halves to the even one.
+int GaugePercent(int recordNumber, int recordCount)
+{
+    if (recordCount == -1 || recordCount == 0)
+        return 0;
+    const long long numerator = 100LL * recordNumber;
+    const long long denominator = recordCount;
+    long long quotient = numerator / denominator;
+    long long remainder = numerator % denominator;
+    if ((remainder < 0) != (denominator < 0) && remainder != 0) {
+        quotient -= 1;
+        remainder += denominator;
+    }
+    const long long twice = 2 * (remainder < 0 ? -remainder : remainder);
+    const long long whole = denominator < 0 ? -denominator : denominator;
+    if (twice > whole || (twice == whole && quotient % 2 != 0))
+        quotient += 1;
+    return int(quotient);
+}
+
+QString CountText(int value)
+{
+    return value == -1 ? QString::fromUtf8(AppConst::NoRecords) : QString::number(value);
+}
+
+} // namespace
+
+bool TMainFrm::CheckDatabaseVersion()
+{
+    if (IsDatabaseVersionCompatible(GetDatabaseVersion()))
+        return true;
+    return !GuiDM().MsgController.AskConfirmation(QString::fromUtf8(kOldDatabaseVersionQuestion));
+}
+
+TExportOperations TMainFrm::CheckedOperations() const
+{
+    if (clbOperations->count() > 0 && clbOperations->Checked(0))
+        return TExportOperations{1, 2};
+    TExportOperations operations;
+    for (int i = 1; i < clbOperations->count(); ++i)
+        if (clbOperations->Checked(i))
+            operations.Include(clbOperations->ObjectValue(i));
+    return operations.Empty() ? TExportOperations{1, 2} : operations;
+}
+
+void TMainFrm::ExportData()
+{
+    std::string message;
+    if (!CheckStoredProcs(message)) {
+        GuiDM().MsgController.ShowError(QString::fromUtf8(message), {mbOK});
+        return;
+    }
+    if (!CheckDatabaseVersion())
+        return;
+    const std::string deliveriesFileName = NeedsExportFile(0) ? GetExportFileName(0) : std::string();
+    const std::string salesFileName = NeedsExportFile(1) ? GetExportFileName(1) : std::string();
+
+    SetInputEnabled(false);
+    TScopeExit enableAgain([this] {
+        SetInputEnabled(true);
+        ShowExportProgress(std::string(), -1, -1);
+    });
+    RunExport(deliveriesFileName, salesFileName);
+}
+
+void TMainFrm::SetInputEnabled(bool enabled)
+{
+    if (enabled)
+        m_inputBlocker.reset();
+    else if (!m_inputBlocker)
+        m_inputBlocker = std::make_unique<TInputBlocker>(this);
+}
+
+void TMainFrm::RunExport(const std::string& deliveriesFileName, const std::string& salesFileName)
+{
+    TExportProcessor processor(m_waitWindow.get(), deliveriesFileName, salesFileName, this);
+    processor.StartDate = dtpStartDate->DateTime();
+    processor.EndDate = dtpEndDate->DateTime();
+    processor.DeliveryTypeId = cbDeliveryType->KeyValue();
+    processor.SaleTypeId = cbSaleType->KeyValue();
+    const TExportOperations operations = CheckedOperations();
+    try {
+        m_waitForm->show();
+        m_waitForm->Repaint();
+        TScopeExit hideWaitForm([this] { m_waitForm->hide(); });
+        TExportResult result;
+        processor.Execute(operations, result);
+        if (TTerminationSignals::Received())
+            return;
+        GuiDM().MsgController.ShowInformation(
+            QString::fromUtf8(BuildExportSuccessMessage(result, deliveriesFileName, salesFileName)), {mbOK});
+    } catch (const std::exception& error) {
+        // The program is ending on a signal: the export stops without a message.
+        if (TTerminationSignals::Received())
+            return;
+        throw Exception(WrapExportError(error.what()));
+    }
+}
+
+void TMainFrm::ShowExportProgress(const std::string& text, int recordNumber, int recordCount)
+{
+    if (m_progressThrottle.ShouldDraw(text, recordNumber, recordCount))
+        DrawProgress(text, recordNumber, recordCount);
+}
+
+void TMainFrm::DrawProgress(const std::string& text, int recordNumber, int recordCount)
+{
+    if (!text.empty() && m_waitForm->isVisible()) {
+        const QString message = QString::fromStdString(text);
+        if (message != m_waitForm->MessageText()) {
+            m_waitForm->SetMessageText(message);
+            m_waitForm->Repaint();
+        }
+    }
+    sbMain->Panels()[0].GaugeAttrs().SetPosition(GaugePercent(recordNumber, recordCount));
+    sbMain->Panels()[2].SetText(CountText(recordNumber));
+    sbMain->Panels()[4].SetText(CountText(recordCount));
+    sbMain->ProcessPendingPaints();
+}
+
+void TMainFrm::ProcessMessages()
+{
+    ThrowIfTerminationRequested();
+    // The disabled window only repaints meanwhile; pumping more often than once a frame is waste.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastMessagePump < kFrame)
+        return;
+    m_lastMessagePump = now;
+    QCoreApplication::processEvents();
+    ThrowIfTerminationRequested();
+}

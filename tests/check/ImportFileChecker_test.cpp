@@ -1,0 +1,161 @@
+#include "check/ImportFileChecker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Well-formed lines of every kind, as the exporter writes them (prices with two decimals).
+const std::string kSale = "3|101|05.03.2024|123|Name|BG1|7|Art|pcs|1.500|2.25|3.38|2|0|5|remark";
+const std::string kHealthFundSale = "4|100|05.03.2024|123|Name|BG1|7|Art|pcs|2.000|1.50|3.00|1|1|5|";
+const std::string kWriteOff = "11|W-1|05.03.2024|0|Name||7|Art|pcs|0.500|3.40|1.70|1";
+const std::string kReport = "9|20240305|05.03.2024||||7|Art|pcs|10.000|1.00|10.00|1";
+const std::string kValueInvoice = "15|123|31.03.2024|||||||1|1520.50|1520.50|1|Tuk da izleze";
+const std::string kDelivery = "1|INV-7|05.03.2024|123456789|Supplier|BG123|7|Art|pcs|2.500|3.33|10.00|2|4";
+const std::string kCorrection = "5|88|06.03.2024|42|Supplier||7|Art|pcs|-4|2.67|-12.50|1";
+
+std::string File(const std::vector<std::string>& lines)
+{
+    std::string content;
+    for (const std::string& line : lines)
+        content += line + "\r\n";
+    return content;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+} // namespace
+
+TEST(ImportFileChecker, PassesEveryLineKindAndCountsIt)
+{
+    const TImportFileCheck sales = CheckImportText(File({kSale, kHealthFundSale, kWriteOff, kReport, kValueInvoice}));
+    EXPECT_TRUE(sales.Valid()) << (sales.Problems.empty() ? "" : sales.Problems[0].Reason);
+    EXPECT_EQ(sales.Kind, TImportFileKind::Sales);
+    EXPECT_EQ(sales.Lines, 5);
+    for (const int type : {3, 4, 11, 9, 15})
+        EXPECT_EQ(sales.LinesPerDocumentType[type], 1) << type;
+
+    const TImportFileCheck deliveries =
+        CheckImportText(File({kDelivery, kDelivery + "|15.03.2024", kCorrection, "" "13|154|05.03.2024|42|S||7|A|m|1|2.00|2.00|1"}));
+    EXPECT_TRUE(deliveries.Valid()) << (deliveries.Problems.empty() ? "" : deliveries.Problems[0].Reason);
+    EXPECT_EQ(deliveries.Kind, TImportFileKind::Deliveries);
+    EXPECT_TRUE(CheckImportText("").Valid());
+}
+
+// Each broken line follows a valid first line, which fixes the file's layout.
+TEST(ImportFileChecker, FindsBrokenLines)
+{
+    struct Case {
+        const char* name;
+        std::string first;
+        std::string broken;  // the line's bytes, with its line end
+        size_t field;
+        const char* reason;  // a part of the reason
+    };
+    const std::string crlf = "\r\n";
+    const Case cases[] = {
+        {"missing field", kSale, Replace(kSale, "|remark", "") + crlf, 0, "15 fields; a line of document type 3 has 16 or 18"},
+        {"field too many", kSale, Replace(kSale, "|1.500|", "|1.500|0|") + crlf, 0, "17 fields; a line of document type 3 has 16 or 18"},
+        {"reimbursement columns in a file without them", kSale, Replace(kSale, "|3.38|", "|0.00|3.38|0.00|") + crlf, 0, "18 fields: a sale line with the reimbursement columns, but line 1 has none"},
+        {"field too many (deliveries)", kDelivery, kDelivery + "|15.03.2024|1" + crlf, 0, "16 fields; a line of document type 1 has 13, 14 or 15"},
+        {"bad date", kSale, Replace(kSale, "05.03.2024", "5.3.2024") + crlf, 3, "not a date in the form dd.MM.yyyy"},
+        {"no such day", kSale, Replace(kSale, "05.03.2024", "31.02.2026") + crlf, 3, "there is no day 31 in that month"},
+        {"no such month", kDelivery, Replace(kDelivery, "05.03.2024", "05.13.2024") + crlf, 3, "there is no month 13"},
+        {"29 February of a common year", kSale, Replace(kSale, "05.03.2024", "29.02.2025") + crlf, 3, "no day 29"},
+        {"comma decimal", kSale, Replace(kSale, "|2.25|", "|2,25|") + crlf, 11, "comma as decimal separator"},
+        {"digit grouping", kSale, Replace(kSale, "|2.25|", "|1,002.25|") + crlf, 11, "digit grouping"},
+        {"negative zero", kSale, Replace(kSale, "|3.38|", "|-0.00|") + crlf, 12, "negative zero"},
+        {"three decimals for a two-decimal price", kSale, Replace(kSale, "|3.38|", "|3.380|") + crlf, 12, "3 decimals, but the prices of line 1 have 2"},
+        {"quantity without three decimals", kSale, Replace(kSale, "|1.500|", "|1.5|") + crlf, 10, "1 decimals, 3 expected"},
+        {"write-off price with factor decimals", kWriteOff, Replace(kWriteOff, "|3.40|", "|3.400|") + crlf, 11, "3 decimals, 2 expected"},
+        {"leading zero", kSale, Replace(kSale, "|1.500|", "|01.500|") + crlf, 10, "leading zero"},
+        {"not a number", kSale, Replace(kSale, "|1.500|", "|NAN|") + crlf, 10, "not a number"},
+        {"unknown document type", kSale, Replace(kSale, "3|101", "7|101") + crlf, 1, "unknown document type"},
+        {"document type of the other file", kSale, kDelivery + crlf, 1, "belongs in the deliveries file"},
+        {"bad payment method", kSale, Replace(kSale, "|2|0|", "|7|0|") + crlf, 13, "unknown payment method, 1 to 6 expected"},
+        {"bad payment time", kDelivery, Replace(kDelivery, "|2|4", "|3|4") + crlf, 13, "unknown payment time"},
+        {"bad invoice flag", kSale, Replace(kSale, "|2|0|", "|2|T|") + crlf, 14, "unknown invoice flag"},
+        {"write-off not in cash", kWriteOff, Replace(kWriteOff, "|1.70|1", "|1.70|2") + crlf, 13, "\"1\" expected"},
+        {"report number not the date", kReport, Replace(kReport, "20240305", "20240306") + crlf, 2, "not the document date 05.03.2024"},
+        {"article code beyond 32 bits", kSale, Replace(kSale, "|7|", "|2147483648|") + crlf, 7, "outside the 32-bit integer range"},
+        {"value invoice mark", kValueInvoice, Replace(kValueInvoice, "Tuk da izleze", "Tuk") + crlf, 14, "\"Tuk da izleze\" expected"},
+        {"LF-only line end", kSale, kSale + "\n", 0, "ends with LF without CR"},
+        {"lone CR inside", kSale, Replace(kSale, "remark", "re\rmark") + crlf, 16, "CR without LF"},
+        {"no line end after the last line", kSale, kSale, 0, "the last line has no CR LF"},
+        {"UTF-8 text", kSale, Replace(kSale, "Art", "\xD0\x90\xD1\x81\xD0\xBF\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBD") + crlf, 8, "UTF-8 text"},
+        {"UTF-8 field among Windows-1251 ones", kSale, Replace(Replace(kSale, "Name", "\xC8\xE2\xE0\xED"), "Art", "\xD0\x90\xD1\x81\xD0\xBF\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBD") + crlf, 8, "UTF-8 text"},
+        {"undefined byte 0x98", kSale, Replace(kSale, "Art", "A\x98t") + crlf, 8, "byte 0x98"},
+        {"NUL byte", kSale, Replace(kSale, "Art", std::string("A\0t", 3)) + crlf, 8, "NUL byte"},
+        {"empty line", kSale, crlf, 0, "empty line"},
+    };
+    for (const Case& c : cases) {
+        const TImportFileCheck check = CheckImportText(c.first + "\r\n" + c.broken);
+        EXPECT_FALSE(check.Valid()) << c.name;
+        EXPECT_EQ(check.BadLines, 1) << c.name;
+        if (check.Problems.size() != 1)
+            continue;
+        const TLineProblem& problem = check.Problems[0];
+        EXPECT_EQ(problem.Line, 2) << c.name;
+        EXPECT_EQ(problem.Field, c.field) << c.name << ": " << problem.Reason;
+        EXPECT_NE(problem.Reason.find(c.reason), std::string::npos) << c.name << ": " << problem.Reason;
+    }
+}
+
+TEST(ImportFileChecker, TakesWindows1251CyrillicForWindows1251)
+{
+    // "Аспирин таблетки" and "Ёж №5" in Windows-1251: bytes above 0x7F that are not UTF-8.
+    const std::string cyrillic = "\xC0\xF1\xEF\xE8\xF0\xE8\xED \xF2\xE0\xE1\xEB\xE5\xF2\xEA\xE8";
+    const std::string yo = "\xA8\xE6 \xB9" "5";
+    // "Р«С»" would read as two UTF-8 letters, but not beside another Windows-1251 letter
+    const std::string quotes = "\xD0\xAB\xD1\xBB \xE0";
+    const TImportFileCheck check = CheckImportText(File({Replace(kSale, "Art", cyrillic), Replace(kSale, "Name", yo),
+        Replace(kSale, "Art", quotes)}));
+    EXPECT_TRUE(check.Valid()) << (check.Problems.empty() ? "" : check.Problems[0].Reason);
+}
+
+TEST(ImportFileChecker, ReadsTextsThatHoldTheSeparatorAndNotesThem)
+{
+    const std::string content = File({
+        Replace(kSale, "|Name|", "|Smile | Ltd|"),        // company name: the amounts move one field on
+        Replace(kSale, "remark", "form | 5"),             // remark, the last field
+        Replace(kDelivery, "INV-7", "A|2026-118"),        // delivery number: 15 fields like a payment date
+    });
+    const TImportFileCheck sales = CheckImportText(content.substr(0, content.rfind("1|A|")));
+    EXPECT_TRUE(sales.Valid()) << (sales.Problems.empty() ? "" : sales.Problems[0].Reason);
+    EXPECT_EQ(sales.SeparatorLines, 2);
+    ASSERT_EQ(sales.SeparatorNotes.size(), 2u);
+    // "123|Smile | Ltd|BG1" reads as well with the separator in the code, the name or the VAT number
+    EXPECT_EQ(sales.SeparatorNotes[0].Field, 4u);
+    EXPECT_EQ(sales.SeparatorNotes[0].FieldName, "customer code, customer name or customer VAT number");
+    EXPECT_EQ(sales.SeparatorNotes[1].Field, 16u);
+    EXPECT_EQ(sales.SeparatorNotes[1].FieldName, "remark");
+    EXPECT_EQ(sales.Totals[1].Sum, "4.50");  // both unit prices found in their place
+
+    const TImportFileCheck deliveries = CheckImportText(content.substr(content.rfind("1|A|")));
+    EXPECT_TRUE(deliveries.Valid());
+    ASSERT_EQ(deliveries.SeparatorNotes.size(), 1u);
+    EXPECT_EQ(deliveries.SeparatorNotes[0].FieldName, "document number");
+}
+
+TEST(ImportFileChecker, ListsTheFirstTwentyBadLinesAndCountsTheRest)
+{
+    std::vector<std::string> lines(1, kSale);
+    for (int i = 0; i < 25; ++i)
+        lines.push_back(Replace(kSale, "1.500", "1,500"));
+    const TImportFileCheck check = CheckImportText(File(lines));
+    EXPECT_EQ(check.BadLines, 25);
+    ASSERT_EQ(check.Problems.size(), TImportFileChecker::ListedProblems);
+    EXPECT_EQ(check.Problems.front().Line, 2);
+    EXPECT_EQ(check.Problems.back().Line, 21);
+    EXPECT_EQ(check.Lines, 26);
+    EXPECT_EQ(check.LinesPerDocumentType[3], 26);
+    // the control totals leave the bad numbers out
+    EXPECT_EQ(check.Totals[0].Column, "quantity");
+    EXPECT_EQ(check.Totals[0].Sum, "1.500");
+}

@@ -1,0 +1,318 @@
+#include "AppTestSupport.h"
+#include "components/MessageController.h"
+#include "components/ZelEdit.h"
+#include "components/ZelMisc.h"
+#include "components/ZelObjCtrls.h"
+#include "platform/RegIniFile.h"
+#include "gui/SettingsDlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The dialog over a registry of the test's own, not connected to a database.
+class SettingsDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ApplyProgramMessageStyle(m_messages);
+        WriteToolSettings("/srv/pharmacy", ValidFile("d.txt"), ValidFile("s.txt"));
+        m_dialog = std::make_unique<TSettingsFrm>(nullptr, m_messages, nullptr);
+    }
+
+    TSettingsFrm& Dialog() { return *m_dialog; }
+    std::string ValidFile(const char* name) const { return m_folders.Out() + "/" + name; }
+
+    // Runs EditSettings; `actions` runs on the shown dialog. Answers EditSettings' answer.
+    bool Edit(std::function<void(TSettingsFrm&)> actions)
+    {
+        WhenModalActive([this, actions](QWidget*) { actions(Dialog()); });
+        return Dialog().EditSettings();
+    }
+
+    static void TypeInto(TZelEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Delete);
+        else
+            QTest::keyClicks(edit, text);
+    }
+
+    static void Leave(QWidget* control) { QTest::keyClick(control, Qt::Key_Tab); }
+
+    TTestFolders m_folders;
+    TMessageController m_messages;
+    std::unique_ptr<TSettingsFrm> m_dialog;
+};
+
+TEST_F(SettingsDlgTest, LayoutCaptionsHintsAndTabOrder)
+{
+    Dialog().ReloadSettings(true);
+    EXPECT_EQ(Dialog().windowTitle(), QString::fromUtf8("Настройки на програмата"));
+    EXPECT_EQ(Dialog().size(), QSize(449, 398));
+    EXPECT_EQ(Dialog().sbComputer->toolTip(), QString::fromUtf8("Изберете компютър, където се намира базата данни"));
+    EXPECT_EQ(Dialog().SpeedButton2->toolTip(), QString::fromUtf8("Изберете файл, в който да се запишат доставките "));
+    EXPECT_EQ(Dialog().SpeedButton1->toolTip(), QString::fromUtf8("Изберете файл, в който да се запишат продажбите"));
+    EXPECT_EQ(Dialog().btnOK->text(), QString::fromUtf8("Потвърди"));
+    EXPECT_EQ(Dialog().btnCancel->text(), QString::fromUtf8("Откажи"));
+    EXPECT_EQ(Dialog().edDeliveryPricesRoundFactor->width(), 51);
+    EXPECT_EQ(Dialog().edDeliveryPricesRoundFactor->maxLength(), 1);
+    EXPECT_EQ(Dialog().edDBFolder->Value().toString(), QString("/srv/pharmacy"));
+    EXPECT_EQ(Dialog().edDeliveryPricesRoundFactor->Value().toInt(), 2);
+    EXPECT_TRUE(Dialog().cbExportSalesWhenTicketIsPrinted->isChecked());
+
+    const QList<QWidget*> order = {
+        Dialog().edDBHost, Dialog().edDBFolder, Dialog().edDeliveries, Dialog().edDeliveryPricesRoundFactor,
+        Dialog().cbExportDeliveryPaymentDate, Dialog().edSales, Dialog().edSalePricesRoundFactor,
+        Dialog().cbxExportReimbursmentSum, Dialog().cbExportSalesWhenTicketIsPrinted,
+        Dialog().cbExportSalesWhenHasInvoice, Dialog().cbExportAllSales, Dialog().btnOK, Dialog().btnCancel};
+    for (int i = 1; i < order.size(); ++i) {
+        QWidget* next = order[i - 1]->nextInFocusChain();
+        while (!(next->focusPolicy() & Qt::TabFocus))
+            next = next->nextInFocusChain();
+        EXPECT_EQ(next, order[i]) << order[i]->objectName().toStdString();
+    }
+}
+
+TEST_F(SettingsDlgTest, ValidExportFileNames)
+{
+    const std::string folder = m_folders.Out();
+    EXPECT_TRUE(TSettingsFrm::IsValidExportFileName(folder + "/export.txt"));
+    EXPECT_TRUE(TSettingsFrm::IsValidExportFileName(folder + "/export.TXT"));
+    EXPECT_TRUE(TSettingsFrm::IsValidExportFileName("/export.txt")) << "a root keeps its delimiter";
+    EXPECT_FALSE(TSettingsFrm::IsValidExportFileName("export.txt")) << "no folder part";
+    EXPECT_FALSE(TSettingsFrm::IsValidExportFileName(folder + "/export.csv"));
+    EXPECT_FALSE(TSettingsFrm::IsValidExportFileName(folder + "/export"));
+    EXPECT_FALSE(TSettingsFrm::IsValidExportFileName(folder + "/missing/export.txt"));
+    EXPECT_FALSE(TSettingsFrm::IsValidExportFileName(""));
+    EXPECT_FALSE(TSettingsFrm::IsValidExportFileName(folder + ".txt/"));
+}
+
+TEST_F(SettingsDlgTest, OkIsRefusedWhileAFileNameIsInvalid)
+{
+    const QColor invalid(255, 170, 170);
+    bool stayedOpen = false;
+    QColor deliveriesColor, salesColor;
+    QWidget* focused = nullptr;
+    const bool answer = Edit([&](TSettingsFrm& dialog) {
+        TypeInto(dialog.edDeliveries, QString::fromStdString(m_folders.Root() + "/missing/d.txt"));
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        stayedOpen = dialog.isVisible();
+        focused = QApplication::focusWidget();
+        RunUntilIdle();
+        deliveriesColor = dialog.edDeliveries->Color();
+        salesColor = dialog.edSales->Color();
+        TypeInto(dialog.edDeliveries, QString::fromStdString(ValidFile("deliveries.txt")));
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(focused, Dialog().edDeliveries);
+    EXPECT_EQ(deliveriesColor, invalid);
+    EXPECT_NE(salesColor, invalid);
+    EXPECT_FALSE(answer) << "only the files changed: no reconnect question";
+    EXPECT_FALSE(Dialog().isVisible());
+    EXPECT_EQ(ReadToolSetting("DeliveriesExportFileName"), ValidFile("deliveries.txt"));
+
+    // The sales edit is checked second.
+    Edit([&](TSettingsFrm& dialog) {
+        TypeInto(dialog.edSales, "sales.txt");
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        focused = QApplication::focusWidget();
+        stayedOpen = dialog.isVisible();
+        QTest::keyClick(focused, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(focused, Dialog().edSales);
+    EXPECT_EQ(ReadToolSetting("SalesExportFileName"), ValidFile("s.txt")) << "Escape writes nothing";
+}
+
+TEST_F(SettingsDlgTest, LocationChangesIgnoreLetterCase)
+{
+    WriteToolSettings("/srv/pharmacy", ValidFile("d.txt"), ValidFile("s.txt"));
+    TRegIniFile(TRootKey::HKEY_LOCAL_MACHINE, "Software\\Orvanta\\ExportKredora\\Options")
+        .WriteString("", "DatabaseHostName", "server");
+    QString shown;
+    bool answer = Edit([&](TSettingsFrm& dialog) {
+        TypeInto(dialog.edDBHost, "SERVER");
+        Leave(dialog.edDBHost);
+        shown = dialog.edDBHost->text();
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(shown, QString("server"));
+    EXPECT_FALSE(answer);
+    EXPECT_FALSE(Dialog().DatabaseLocationChanged);
+
+    answer = Edit([&](TSettingsFrm& dialog) {
+        TypeInto(dialog.edDBHost, "pharmacy-2");
+        Leave(dialog.edDBHost);
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(ReadToolSetting("DatabaseHostName"), "pharmacy-2");
+
+    // Cancel: nothing written, but the holder keeps the value until the next load.
+    answer = Edit([&](TSettingsFrm& dialog) {
+        TypeInto(dialog.edDBFolder, "/srv/other");
+        QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+    });
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(Dialog().DatabaseFolder, "/srv/other");
+    EXPECT_EQ(ReadToolSetting("DatabaseFolder"), "/srv/pharmacy");
+}
+
+TEST_F(SettingsDlgTest, FactorEditsTakeOnlyTheDigitsTwoToFive)
+{
+    Edit([&](TSettingsFrm& dialog) {
+        TZelEdit* factor = dialog.edDeliveryPricesRoundFactor;
+        factor->setFocus();
+        factor->selectAll();
+        QTest::keyClicks(factor, "7a1");
+        EXPECT_EQ(factor->selectedText(), QString("2")) << "dropped characters leave the text alone";
+        QTest::keyClicks(factor, "3");
+        Leave(factor);
+        EXPECT_EQ(dialog.DeliveryPricesRoundFactor, 3);
+
+        TypeInto(factor, "");
+        Leave(factor);
+        EXPECT_EQ(dialog.DeliveryPricesRoundFactor, 2) << "an emptied edit gives 2";
+
+        // The sales edit has no length limit; the accessor brings the number into range.
+        TypeInto(dialog.edSalePricesRoundFactor, "55");
+        Leave(dialog.edSalePricesRoundFactor);
+        EXPECT_EQ(dialog.SalePricesRoundFactor, 55);
+        EXPECT_EQ(dialog.GetSalePricesRoundFactor(), 2);
+        QTest::keyClick(dialog.edSales, Qt::Key_Escape);
+    });
+}
+
+TEST_F(SettingsDlgTest, ExportAllSalesClearsAndDisablesTheOtherTwo)
+{
+    Edit([&](TSettingsFrm& dialog) {
+        dialog.cbExportSalesWhenHasInvoice->setFocus();
+        QTest::keyClick(dialog.cbExportSalesWhenHasInvoice, Qt::Key_Space);
+        EXPECT_TRUE(dialog.ExportSalesWhenHasInvoice);
+
+        dialog.cbExportAllSales->setFocus();
+        QTest::keyClick(dialog.cbExportAllSales, Qt::Key_Space);
+        EXPECT_TRUE(dialog.ExportAllSales);
+        EXPECT_FALSE(dialog.cbExportSalesWhenTicketIsPrinted->isChecked());
+        EXPECT_FALSE(dialog.cbExportSalesWhenHasInvoice->isChecked());
+        EXPECT_FALSE(dialog.cbExportSalesWhenTicketIsPrinted->isEnabled());
+        EXPECT_FALSE(dialog.cbExportSalesWhenHasInvoice->isEnabled());
+        EXPECT_FALSE(dialog.ExportSalesWhenTicketIsPrinted);
+        EXPECT_FALSE(dialog.ExportSalesWhenHasInvoice);
+
+        QTest::keyClick(dialog.cbExportAllSales, Qt::Key_Space);
+        EXPECT_FALSE(dialog.ExportAllSales);
+        EXPECT_TRUE(dialog.cbExportSalesWhenTicketIsPrinted->isEnabled());
+        EXPECT_FALSE(dialog.cbExportSalesWhenTicketIsPrinted->isChecked());
+        QTest::keyClick(dialog.cbExportAllSales, Qt::Key_Space);
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(ReadToolSetting("ExportAllSales"), "1");
+    EXPECT_EQ(ReadToolSetting("ExportSalesWhenTicketIsPrinted"), "0");
+
+    // Shown again from the registry: the two boxes come up unchecked and disabled.
+    Edit([&](TSettingsFrm& dialog) {
+        EXPECT_TRUE(dialog.cbExportAllSales->isChecked());
+        EXPECT_FALSE(dialog.cbExportSalesWhenTicketIsPrinted->isEnabled());
+        QTest::keyClick(dialog.edDBHost, Qt::Key_Escape);
+    });
+}
+
+TEST_F(SettingsDlgTest, PaymentDateNoteOnlyWhenTheHolderHadItOff)
+{
+    QStringList notes;
+    Edit([&](TSettingsFrm& dialog) {
+        TZelCheck* box = dialog.cbExportDeliveryPaymentDate;
+        box->setFocus();
+        WhenModalActive([&notes](QWidget* note) {
+            notes << MessageBoxText(note);
+            PressMessageButton(note, "OK");
+        });
+        QTest::keyClick(box, Qt::Key_Space);
+        EXPECT_TRUE(dialog.ExportDeliveryPaymentDate);
+        QTest::keyClick(box, Qt::Key_Space);
+        EXPECT_FALSE(dialog.ExportDeliveryPaymentDate);
+        WhenModalActive([&notes](QWidget* note) {
+            notes << MessageBoxText(note);
+            PressMessageButton(note, "OK");
+        });
+        QTest::keyClick(box, Qt::Key_Space);
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    });
+    ASSERT_EQ(notes.size(), 2);
+    EXPECT_EQ(notes[0], QString::fromUtf8("Моля проверете версията на Базата данни. \nБазата данни трябва да е "
+                                          "2.3.95.107 или по висока!"));
+
+    // Shown again with the option on: filling the controls shows nothing.
+    bool modalSeen = false;
+    Edit([&](TSettingsFrm& dialog) {
+        EXPECT_TRUE(dialog.cbExportDeliveryPaymentDate->isChecked());
+        modalSeen = QApplication::activeModalWidget() != &dialog;
+        QTest::keyClick(dialog.edDBHost, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(modalSeen);
+}
+
+TEST_F(SettingsDlgTest, EscapeAndTheTitleBarCancel)
+{
+    int result = 0;
+    WhenModalActive([](QWidget* dialog) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Escape);
+    });
+    Dialog().ReloadSettings(true);
+    result = Dialog().exec();
+    EXPECT_EQ(result, 2);
+    WhenModalActive([](QWidget* dialog) { dialog->close(); });
+    result = Dialog().exec();
+    EXPECT_EQ(result, 2);
+}
+
+TEST_F(SettingsDlgTest, ReimbursementBoxTakesItsValueWhenLeft)
+{
+    Edit([&](TSettingsFrm& dialog) {
+        dialog.cbxExportReimbursmentSum->setFocus();
+        QTest::keyClick(dialog.cbxExportReimbursmentSum, Qt::Key_Space);
+        Leave(dialog.cbxExportReimbursmentSum);
+        EXPECT_TRUE(dialog.ExportReimbursment);
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(ReadToolSetting("ExportReimbursment"), "1");
+}
+
+TEST_F(SettingsDlgTest, SaveDialogChoosesTheDeliveriesFile)
+{
+    std::string chosen;
+    Edit([&](TSettingsFrm& dialog) {
+        WhenModalActive([&](QWidget* window) {
+            auto* fileDialog = qobject_cast<QFileDialog*>(window);
+            ASSERT_NE(fileDialog, nullptr);
+            EXPECT_EQ(fileDialog->windowTitle(), dialog.SpeedButton2->toolTip());
+            EXPECT_EQ(fileDialog->directory().absolutePath().toStdString(), m_folders.Out());
+            auto* name = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->text(), QString("Import_Deliveries.txt"));
+            name->setText(QStringLiteral("chosen"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTest::mouseClick(dialog.SpeedButton2, Qt::LeftButton);
+        chosen = dialog.DeliveriesExportFileName;
+        EXPECT_EQ(dialog.edDeliveries->text().toStdString(), chosen);
+        QTest::keyClick(dialog.edDBHost, Qt::Key_Escape);
+    });
+    EXPECT_EQ(chosen, m_folders.Out() + "/chosen.txt");
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+// A location value stored with another registry type than a string, in the tool's key or in
+// the pharmacy system's key: the window program shows the error in the application's error box
+// and goes on as it does when the connection fails.
+#include "AppTestSupport.h"
+#include "gui/ApplicationErrorBox.h"
+#include "gui/GuiDataModule.h"
+#include "gui/MainForm.h"
+#include "platform/Registry.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kToolOptions = "Software\\Orvanta\\ExportKredora\\Options";
+const char* const kMedikonOptions = "Software\\Orvanta\\Medikon2\\Options";
+
+void WriteDword(const std::string& key, const std::string& name)
+{
+    TRegistry registry(TRootKey::HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(registry.OpenKey(key, true));
+    registry.WriteInteger(name, 1);
+}
+
+// Records every modal box that opens while it lives, and answers it with OK.
+class TBoxRecorder {
+public:
+    TBoxRecorder()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            Boxes.push_back({modal->objectName(), MessageBoxText(modal)});
+            if (qobject_cast<QMessageBox*>(modal))
+                modal->close();
+            else
+                PressMessageButton(modal, "OK");
+        });
+        m_timer.start();
+    }
+    std::vector<std::pair<QString, QString>> Boxes;  // object name, text
+
+private:
+    QTimer m_timer;
+};
+
+struct TCase {
+    const char* Key;
+    const char* Value;
+    bool MainWindowOpens;  // else the settings holder meets the same value and the start ends
+};
+
+} // namespace
+
+TEST(WrongSettingType, ErrorBoxThenTheUnconnectedStart)
+{
+    QApplication::setApplicationName(QString::fromUtf8("Експорт към Кредора"));
+    InstallApplicationErrorBox();
+    const auto database = TestDatabase::Create();
+    for (const TCase& c : {TCase{kToolOptions, "DatabaseHostName", false}, TCase{kToolOptions, "DatabaseFolder", false},
+                           TCase{kMedikonOptions, "DatabaseHostName", true},
+                           TCase{kMedikonOptions, "DatabaseFolder", true}}) {
+        SCOPED_TRACE(std::string(c.Key) + " " + c.Value);
+        TTestFolders folders;
+        if (std::string(c.Key) == kToolOptions) {
+            WriteToolSettings(database->Folder(), folders.Out() + "/d.txt", folders.Out() + "/s.txt");
+        } else {
+            TRegistry medikon(TRootKey::HKEY_LOCAL_MACHINE);
+            ASSERT_TRUE(medikon.OpenKey(kMedikonOptions, true));
+            medikon.WriteString("DatabaseHostName", "localhost");
+            medikon.WriteString("DatabaseFolder", database->Folder());
+        }
+        WriteDword(c.Key, c.Value);
+
+        TBoxRecorder recorder;
+        TGuiDataModule dataModule;
+        EXPECT_FALSE(dataModule.Connected());
+        ASSERT_EQ(recorder.Boxes.size(), 2u);
+        EXPECT_EQ(recorder.Boxes[0].first, "ApplicationErrorBox");
+        EXPECT_EQ(recorder.Boxes[0].second.toStdString(), "Invalid data type for '" + std::string(c.Value) + "'");
+        EXPECT_EQ(recorder.Boxes[1].second, QString::fromUtf8("Грешка при свързване с базата данни!"));
+        if (c.MainWindowOpens) {
+            TMainFrm mainForm;
+            mainForm.show();
+            RunUntilIdle();
+            EXPECT_TRUE(mainForm.isVisible());
+        } else {
+            // main shows this error in the application's error box and ends with status 1
+            EXPECT_THROW(TMainFrm(), std::exception);
+        }
+    }
+}
+
+TEST(WrongSettingType, APharmacyKeyValueOfTheWrongTypeStopsTheStartUpConnection)
+{
+    const auto database = TestDatabase::Create();
+    TTestFolders folders;
+    WriteToolSettings(database->Folder(), folders.Out() + "/d.txt", folders.Out() + "/s.txt");
+    WriteDword(kMedikonOptions, "DatabaseHostName");
+    TBoxRecorder recorder;
+    TGuiDataModule dataModule;
+    EXPECT_FALSE(dataModule.Connected());
+    ASSERT_EQ(recorder.Boxes.size(), 2u);
+    EXPECT_EQ(recorder.Boxes[0].second.toStdString(), "Invalid data type for 'DatabaseHostName'");
+    EXPECT_EQ(recorder.Boxes[1].second, QString::fromUtf8("Грешка при свързване с базата данни!"));
+}
