@@ -21,12 +21,25 @@ work="$(mktemp -d /var/tmp/export-kredora-package-test.XXXXXX)"
 chmod 755 "$work"
 xvfb_pid=""
 gui_pid=""
+# Set from the install on until the removal step has run: a failure in between (or a signal)
+# purges the package on the way out, so that no run leaves it installed.
+installed=""
 cleanup() {
+    local status=$?
     [ -n "$gui_pid" ] && kill "$gui_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    if [ -n "$installed" ]; then
+        echo "package-test: the test failed with the package installed; purging $package" >&2
+        apt-get remove --purge -y -qq "$package" >/dev/null 2>&1 ||
+            echo "package-test: could not purge $package; remove it with apt-get remove --purge $package" >&2
+    fi
     rm -rf "$work"
+    exit "$status"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 # An unprivileged user for the runs that must not write into /usr/bin.
 user_id=65534
@@ -81,6 +94,7 @@ if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok ins
     apt-get remove --purge -y -qq "$package" >/dev/null
 fi
 cp "$deb" "$work/"
+installed=1
 apt-get install -y -qq "$work/$(basename "$deb")" >/dev/null
 dpkg-query -L "$package" | sort > "$work/installed.list"
 cat "$work/installed.list"
@@ -183,6 +197,7 @@ gui_pid=""
 
 step "removing the package"
 apt-get remove --purge -y -qq "$package" >/dev/null
+installed=""
 left=()
 while IFS= read -r path; do
     case "$path" in /usr/*) ;; *) continue ;; esac

@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, starts the Firebird server, builds, runs ctest;
 # then the same suite under AddressSanitizer and UBSan in a second build folder, and the Debian
-# package tested the way users get it.
+# package tested the way users get it. Each stage prints its time.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$top/build}"
 "$top/scripts/install-packages.sh"
 "$top/scripts/firebird-server.sh" start
+
+started=$SECONDS
 "$top/scripts/build.sh"
-(cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 600)
+echo "build: $((SECONDS - started)) s"
+
+started=$SECONDS
+status=0
+(cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 600) || status=$?
+echo "tests: $((SECONDS - started)) s"
+[ "$status" -eq 0 ] || exit "$status"
+
 "$top/scripts/test-sanitizers.sh"
+
+started=$SECONDS
 BUILD_DIR="$build" "$top/scripts/package-test.sh"
+echo "package test: $((SECONDS - started)) s"
