@@ -10,6 +10,7 @@ PACKAGES=(
   dbus-daemon avahi-daemon
   time
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin xdotool
+  clang-16 libclang-rt-16-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

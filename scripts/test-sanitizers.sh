@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Builds the suite with AddressSanitizer and UndefinedBehaviorSanitizer (Debug, no benchmarks)
 # into $SANITIZER_BUILD_DIR (default build-asan) and runs it; the first report fails the run.
+#
+# The suite is built with clang 16 and its own sanitizer runtime. GCC 12's runtime has a defect
+# in LeakSanitizer's stop-the-world tracer: at process exit, in some process memory layouts
+# (the length of the program's path and arguments decides), the tracer dies of a segmentation
+# fault after every test has passed. The canary programs of tests/sanitizers show on every run
+# that the runtime in use still reports leaks, buffer overflows and undefined behaviour.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SANITIZER_BUILD_DIR:-$top/build-asan}"
@@ -13,9 +19,15 @@ fi
 
 "$top/scripts/firebird-server.sh" start
 
+compilers=(-DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16)
+# A tree configured with another compiler cannot be switched in place.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++-16$' "$build/CMakeCache.txt"; then
+  rm -rf "$build"
+fi
+
 started=$SECONDS
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKREDORA_BUILD_BENCHMARKS=OFF \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" "${launcher[@]}" >/dev/null
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DKREDORA_SANITIZERS=ON "${compilers[@]}" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 echo "sanitizer build: $((SECONDS - started)) s"
 
