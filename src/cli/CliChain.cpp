@@ -13,6 +13,7 @@
 #include "platform/TerminationSignals.h"
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <stdexcept>
 
@@ -76,7 +77,9 @@ int RunChain(const TChainOptions& options, const std::vector<TChainPharmacy>& ph
     }
     const QDateTime started = QDateTime::currentDateTimeUtc();
     std::vector<TChainOutcome> outcomes = OutcomesFor(options, pharmacies, started);
-    const int signalNumber = TChainScheduler(options, outcomes, err).Run();
+    int signalNumber = TChainScheduler(options, outcomes, err).Run();
+    if (signalNumber == 0)  // arrived after the last run ended: the chain still does not claim success
+        signalNumber = TTerminationSignals::Received();
     const int exitStatus = ChainExitStatus(signalNumber, outcomes);
     if (signalNumber != 0)
         err << "export-kredora-cli: the chain was interrupted by " << TTerminationSignals::SignalName(signalNumber)
@@ -117,6 +120,8 @@ int RunCliChain(const std::vector<std::string>& args, std::ostream& out, std::os
         err << "export-kredora-cli: " << error.what() << "\n";
         return ExitWrongArguments;
     }
+    // A reader that has gone away must not end the chain halfway; what is left to write is lost.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         return RunChain(options, pharmacies, out, err);
     } catch (const std::exception& error) {

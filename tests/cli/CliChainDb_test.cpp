@@ -380,3 +380,25 @@ TEST_F(CliChain, SecondChainIntoTheSameFolderIsRefused)
     EXPECT_EQ(after.Status, 0) << after.Err;
     EXPECT_TRUE(fs::exists(Output("central", "Import_Sales.txt")));
 }
+
+TEST_F(CliChain, FolderInPlaceOfAnImportFileFailsThatPharmacyOnly)
+{
+    const auto database = TestDatabase::Create(true);
+    WriteEarlierFiles("blocked");
+    fs::remove(Output("blocked", "Import_Sales.txt"));
+    fs::create_directories(Output("blocked", "Import_Sales.txt"));
+    const TProgramEnd ended = Run(Chain("open localhost " + database->Folder() + "\nblocked localhost " +
+                                            database->Folder() + "\n",
+                                        {"--report", Path("chain.json")}));
+
+    EXPECT_EQ(ended.Status, 1) << ended.Err;
+    EXPECT_NE(SummaryLine(ended.Out, "open").find(" success "), std::string::npos) << ended.Out;
+    EXPECT_NE(SummaryLine(ended.Out, "blocked").find(" failed "), std::string::npos) << ended.Out;
+    // neither file replaced: the deliveries file is not given up for a sales file that cannot follow
+    EXPECT_EQ(ReadWhole(Output("blocked", "Import_Deliveries.txt")), "earlier deliveries of blocked\r\n");
+    EXPECT_TRUE(fs::is_directory(Output("blocked", "Import_Sales.txt")));
+    EXPECT_EQ(NewFilesIn(Path("out")), std::vector<std::string>());
+    const QJsonObject entry = ReadJson(Path("chain.json"))["pharmacies"].toArray()[1].toObject();
+    EXPECT_EQ(entry["exitStatus"].toInt(), 0);
+    EXPECT_NE(Str(entry["error"]).find("is a folder"), std::string::npos) << Str(entry["error"]);
+}
