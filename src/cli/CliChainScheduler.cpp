@@ -33,13 +33,13 @@ TChainScheduler::TChainScheduler(const TChainOptions& options, std::vector<TChai
 int TChainScheduler::Run()
 {
     for (;;) {
+        ReapEnded();
         const int signalNumber = TTerminationSignals::Received();
         if (signalNumber != 0)
             PassOn(signalNumber);
         else
             while (m_running.size() < static_cast<size_t>(m_options.Jobs) && m_next < m_outcomes.size())
                 StartNext();
-        ReapEnded();
         if (m_running.empty() && (signalNumber != 0 || m_next >= m_outcomes.size()))
             return signalNumber;
         EnforceTimeLimits();
