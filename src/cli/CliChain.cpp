@@ -13,9 +13,12 @@
 #include "platform/TerminationSignals.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +58,15 @@ std::vector<TChainOutcome> OutcomesFor(const TChainOptions& options, const std::
         outcomes.push_back(std::move(outcome));
     }
     return outcomes;
+}
+
+// A standard descriptor the caller closed would otherwise be reused by the lock file or a
+// child's descriptor, and the summary would be written into it.
+void KeepStandardDescriptorsTaken()
+{
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);  // takes the lowest free descriptor: this one
 }
 
 int ChainExitStatus(int signalNumber, const std::vector<TChainOutcome>& outcomes)
@@ -122,6 +134,7 @@ int RunCliChain(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     // A reader that has gone away must not end the chain halfway; what is left to write is lost.
     std::signal(SIGPIPE, SIG_IGN);
+    KeepStandardDescriptorsTaken();
     try {
         return RunChain(options, pharmacies, out, err);
     } catch (const std::exception& error) {

@@ -34,6 +34,10 @@ void WriteErrno(int fd, int error)
 [[noreturn]] void ExecChild(char* const* argv, int logFd, int reportFd, pid_t parent)
 {
     ::setpgid(0, 0);
+    // SIGTERM is how the chain ends a run in order, even when the chain's caller ignores it.
+    struct sigaction byDefault{};
+    byDefault.sa_handler = SIG_DFL;
+    ::sigaction(SIGTERM, &byDefault, nullptr);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent)
         ::_exit(127);

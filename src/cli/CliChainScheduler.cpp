@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <poll.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -91,7 +92,7 @@ void TChainScheduler::Finish(TRunning& running, int waitStatus)
 {
     TChainOutcome& outcome = m_outcomes[running.Index];
     outcome.Ended = QDateTime::currentDateTimeUtc();
-    const bool killed = running.KillAt != TClock::time_point::max() && TClock::now() >= running.KillAt;
+    const bool killed = running.KillSent && WIFSIGNALED(waitStatus) && WTERMSIG(waitStatus) == SIGKILL;
     FinishPharmacy(outcome, m_options.Export,
                    {waitStatus, running.TimedOut, killed, m_options.TimeoutSeconds.value_or(0)});
     TellEnded(outcome);
@@ -101,7 +102,8 @@ void TChainScheduler::EnforceTimeLimits()
 {
     const TClock::time_point now = TClock::now();
     for (TRunning& running : m_running) {
-        if (now >= running.KillAt) {
+        if (now >= running.KillAt && !running.KillSent) {
+            running.KillSent = true;
             running.Process.Signal(SIGKILL);
         } else if (now >= running.Deadline && !running.TimedOut) {
             running.TimedOut = true;

@@ -29,6 +29,7 @@ private:
         TClock::time_point KillAt = TClock::time_point::max();
         bool TimedOut = false;
         bool SignalPassedOn = false;
+        bool KillSent = false;
     };
 
     void StartNext();
