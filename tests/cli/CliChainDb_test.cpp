@@ -112,9 +112,10 @@ protected:
         return {"HOME=" + m_folder, "XDG_CONFIG_HOME=" + m_folder, "PATH=/usr/bin:/bin", "LANG=C.UTF-8",
                 "ISC_USER=SYSDBA", "ISC_PASSWORD=" + TestDatabase::SysdbaPassword()};
     }
-    std::unique_ptr<TProgramRun> Start(const std::vector<std::string>& args, const std::string& name)
+    std::unique_ptr<TProgramRun> Start(const std::vector<std::string>& args, const std::string& name,
+                                       TStandardOutput output = {})
     {
-        auto run = std::make_unique<TProgramRun>(KREDORA_CLI_PATH, args, Environment(), Path(name));
+        auto run = std::make_unique<TProgramRun>(KREDORA_CLI_PATH, args, Environment(), Path(name), output);
         EXPECT_TRUE(run->Started());
         return run;
     }
@@ -401,4 +402,31 @@ TEST_F(CliChain, FolderInPlaceOfAnImportFileFailsThatPharmacyOnly)
     const QJsonObject entry = ReadJson(Path("chain.json"))["pharmacies"].toArray()[1].toObject();
     EXPECT_EQ(entry["exitStatus"].toInt(), 0);
     EXPECT_NE(Str(entry["error"]).find("is a folder"), std::string::npos) << Str(entry["error"]);
+}
+
+TEST_F(CliChain, StandardOutputThatNobodyReadsCannotCutTheChainShort)
+{
+    const auto database = TestDatabase::Create(true);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ::close(pipeFds[0]);  // the reader has gone before the summary is written
+    const std::vector<std::pair<const char*, TStandardOutput>> cases = {
+        {"a pipe without a reader", {TStandardOutput::Descriptor, pipeFds[1]}},
+        {"a closed standard output", {TStandardOutput::Closed}},
+    };
+    for (const auto& [what, output] : cases) {
+        SCOPED_TRACE(what);
+        fs::remove_all(Path("out"));
+        const TProgramEnd ended =
+            Start(Chain("a localhost " + database->Folder() + "\nb localhost " + database->Folder() + "\n",
+                        {"--report", Path("chain.json")}),
+                  "chain", output)
+                ->Wait();
+        EXPECT_TRUE(ended.Exited) << "ended by signal " << -ended.Status;
+        EXPECT_EQ(ended.Status, 0) << ended.Err;
+        EXPECT_EQ(ReadJson(Path("chain.json"))["counts"].toObject()["succeeded"].toInt(), 2);
+        EXPECT_GT(fs::file_size(Output("b", "Import_Sales.txt")), 1000u);
+        EXPECT_EQ(fs::file_size(Path("out/.export-kredora-chain.lock")), 0u);
+    }
+    ::close(pipeFds[1]);
 }

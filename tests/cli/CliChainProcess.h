@@ -41,16 +41,28 @@ inline bool Eventually(const std::function<bool()>& ready, std::chrono::seconds 
     return true;
 }
 
+// Where the program's standard output goes: a file of the test, a descriptor of the test, or
+// nowhere (closed).
+struct TStandardOutput {
+    enum { File, Descriptor, Closed } Kind = File;
+    int Fd = -1;
+};
+
 class TProgramRun {
 public:
     TProgramRun(const std::string& program, std::vector<std::string> args, const std::vector<std::string>& environment,
-                const std::string& outputPrefix)
+                const std::string& outputPrefix, TStandardOutput output = {})
         : m_outPath(outputPrefix + ".out"), m_errPath(outputPrefix + ".err")
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (output.Kind == TStandardOutput::Descriptor)
+            posix_spawn_file_actions_adddup2(&actions, output.Fd, 1);
+        else if (output.Kind == TStandardOutput::Closed)
+            posix_spawn_file_actions_addclose(&actions, 1);
+        else
+            posix_spawn_file_actions_addopen(&actions, 1, m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         args.insert(args.begin(), program);
         std::vector<char*> argv;
