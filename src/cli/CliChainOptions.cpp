@@ -1,7 +1,7 @@
 #include "CliChainOptions.h"
 
-#include <algorithm>
 #include <charconv>
+#include <set>
 #include <stdexcept>
 
 const char* const kChainUsage =
@@ -30,11 +30,26 @@ bool IsPerPharmacyOption(const std::string& option)
            option == "--sales-file" || option == "--check";
 }
 
+bool TakesValue(const std::string& option)
+{
+    static const std::set<std::string> withValue = {
+        "--from",        "--to",        "--period",      "--operations",      "--delivery-type",
+        "--sale-type",   "--registry",  "--host",        "--database-folder", "--deliveries-file",
+        "--sales-file",  "--report",    "--output",      "--jobs",            "--timeout"};
+    return withValue.contains(option);
+}
+
 } // namespace
 
 bool IsChainCommand(const std::vector<std::string>& args)
 {
-    return std::find(args.begin(), args.end(), "--chain") != args.end();
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--chain")
+            return true;
+        if (TakesValue(args[i]))
+            ++i;  // a single run's file may be named "--chain"
+    }
+    return false;
 }
 
 TChainOptions ParseChainOptions(const std::vector<std::string>& args, TDateTime today)

@@ -20,7 +20,7 @@ struct TChainOptions {
     TCliOptions Export;
 };
 
-bool IsChainCommand(const std::vector<std::string>& args);  // args contain "--chain"
+bool IsChainCommand(const std::vector<std::string>& args);  // "--chain" stands where an option does
 
 // Throws std::invalid_argument with a message for the user. The chain names each pharmacy's
 // server and files itself, so --host, --database-folder, --deliveries-file and --sales-file

@@ -104,6 +104,13 @@ TEST(CliChainOptions, TakesTheChainOptionsAndPassesTheRestToTheExport)
     EXPECT_FALSE(defaults.ReportFile);
 }
 
+TEST(CliChainOptions, ChainOnlyWhereAnOptionStands)
+{
+    EXPECT_TRUE(IsChainCommand({"--period", "2026-10", "--chain", "l", "--output", "o"}));
+    EXPECT_FALSE(IsChainCommand({"--period", "2026-10", "--sales-file", "--chain"}));
+    EXPECT_FALSE(IsChainCommand({"--report", "--chain", "--from", "01.10.2026", "--to", "31.10.2026"}));
+}
+
 TEST(CliChainOptions, RefusesWhatAChainCannotTake)
 {
     const TDateTime today = EncodeDate(2026, 12, 15);
