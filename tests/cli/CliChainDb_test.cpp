@@ -18,6 +18,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -106,11 +108,20 @@ protected:
         return Path("out/" + pharmacy + "/" + file);
     }
 
-    // A home of its own, so that no registry store of the user running the tests is read.
+    // The test's environment (the sanitizers' options among it) with a home of its own, so that
+    // no registry store of the user running the tests is read, and the server's credentials.
     std::vector<std::string> Environment() const
     {
-        return {"HOME=" + m_folder, "XDG_CONFIG_HOME=" + m_folder, "PATH=/usr/bin:/bin", "LANG=C.UTF-8",
-                "ISC_USER=SYSDBA", "ISC_PASSWORD=" + TestDatabase::SysdbaPassword()};
+        const std::vector<std::string> own = {"HOME=" + m_folder, "XDG_CONFIG_HOME=" + m_folder, "ISC_USER=SYSDBA",
+                                              "ISC_PASSWORD=" + TestDatabase::SysdbaPassword()};
+        std::vector<std::string> environment = own;
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string text = *entry;
+            const std::string name = text.substr(0, text.find('=') + 1);
+            if (std::none_of(own.begin(), own.end(), [&](const std::string& mine) { return mine.starts_with(name); }))
+                environment.push_back(text);
+        }
+        return environment;
     }
     std::unique_ptr<TProgramRun> Start(const std::vector<std::string>& args, const std::string& name,
                                        TStandardOutput output = {})
