@@ -1,6 +1,7 @@
 // The pharmacy list of the chain command and the chain's own options.
 #include "cli/CliChainList.h"
 #include "cli/CliChainOptions.h"
+#include "cli/CliChainPharmacy.h"
 
 #include <gtest/gtest.h>
 
@@ -151,4 +152,27 @@ TEST(CliChainOptions, RefusesWhatAChainCannotTake)
             EXPECT_EQ(std::string(error.what()), missing.second);
         }
     }
+}
+
+TEST(CliChainPaths, PeriodInTheReportNames)
+{
+    const std::vector<std::pair<std::pair<TDateTime, TDateTime>, std::string>> cases = {
+        {{EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30)}, "2026-11"},
+        {{EncodeDate(2026, 12, 1), EncodeDate(2026, 12, 31)}, "2026-12"},
+        {{EncodeDate(2028, 2, 1), EncodeDate(2028, 2, 29)}, "2028-02"},
+        {{EncodeDate(2026, 2, 1), EncodeDate(2026, 2, 28)}, "2026-02"},
+        {{EncodeDate(2026, 12, 1), EncodeDate(2026, 12, 15)}, "2026-12-01_2026-12-15"},
+        {{EncodeDate(2026, 11, 2), EncodeDate(2026, 11, 30)}, "2026-11-02_2026-11-30"},
+        {{EncodeDate(2026, 11, 1), EncodeDate(2026, 12, 31)}, "2026-11-01_2026-12-31"},
+        {{EncodeDate(2026, 12, 7), EncodeDate(2026, 12, 7)}, "2026-12-07_2026-12-07"},
+    };
+    for (const auto& [period, label] : cases)
+        EXPECT_EQ(ChainPeriodLabel(period.first, period.second), label);
+
+    const TChainPaths paths = ChainPathsFor("/srv/out/", "central", "2026-11", "20261201T060000Z");
+    EXPECT_EQ(paths.DeliveriesFile, "/srv/out/central/Import_Deliveries.txt");
+    EXPECT_EQ(paths.SalesFile, "/srv/out/central/Import_Sales.txt");
+    EXPECT_EQ(paths.ReportFile, "/srv/out/central/reports/2026-11-20261201T060000Z.json");
+    EXPECT_EQ(paths.LogFile, "/srv/out/central/reports/2026-11-20261201T060000Z.log");
+    EXPECT_EQ(ChainStamp(QDateTime(QDate(2026, 12, 1), QTime(6, 0, 5), Qt::UTC)), "20261201T060005Z");
 }
