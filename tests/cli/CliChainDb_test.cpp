@@ -441,3 +441,32 @@ TEST_F(CliChain, StandardOutputThatNobodyReadsCannotCutTheChainShort)
     }
     ::close(pipeFds[1]);
 }
+
+TEST_F(CliChain, RunKilledFromOutsideGetsAReportFromTheChain)
+{
+    const auto database = TestDatabase::Create(true);
+    const TSilentServer silent;
+    WriteEarlierFiles("crashing");
+    const auto chain = Start(Chain("crashing " + silent.Host() + " /srv/a\ncentral localhost " + database->Folder() +
+                                       "\n",
+                                   {"--jobs", "2", "--report", Path("chain.json")}),
+                             "chain");
+    std::vector<std::string> runs;
+    ASSERT_TRUE(Eventually([&] { return !(runs = ProcessesNaming(Path("out/crashing/"))).empty(); }));
+    ::kill(std::stoi(runs[0]), SIGKILL);
+    const TProgramEnd ended = chain->Wait();
+
+    EXPECT_EQ(ended.Status, 1) << ended.Err;
+    EXPECT_NE(SummaryLine(ended.Out, "crashing").find(" crashed "), std::string::npos) << ended.Out;
+    EXPECT_NE(SummaryLine(ended.Out, "central").find(" success "), std::string::npos) << ended.Out;
+    ExpectEarlierFilesKept("crashing");
+    const QJsonObject entry = ReadJson(Path("chain.json"))["pharmacies"].toArray()[0].toObject();
+    EXPECT_TRUE(entry["exitStatus"].isNull());
+    EXPECT_EQ(entry["signal"].toInt(), SIGKILL);
+    EXPECT_NE(Str(entry["error"]).find("SIGKILL"), std::string::npos) << Str(entry["error"]);
+    const QJsonObject own = ReadJson(Str(entry["report"]));
+    EXPECT_EQ(Str(own["outcome"]), "crashed");
+    EXPECT_TRUE(own["exitStatus"].isNull());
+    EXPECT_EQ(Str(own["database"]), "127.0.0.1/" + silent.Host().substr(10) + ":/srv/a/Medikon2.gdb");
+    EXPECT_EQ(Str(own["chain"].toObject()["importFiles"]), "kept");
+}
