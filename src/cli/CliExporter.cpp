@@ -1,5 +1,7 @@
 #include "CliExporter.h"
 
+#include "CliChain.h"
+#include "CliChainOptions.h"
 #include "CliCheck.h"
 #include "CliConnection.h"
 #include "CliHelp.h"
@@ -195,6 +197,7 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (IsCheckCommand(args)) return RunCliCheck(args, out, err);
+    if (IsChainCommand(args)) return RunCliChain(args, out, err);
     TCliOptions options;
     try {
         options = ParseCliOptions(args, Today());

@@ -44,7 +44,8 @@ TEST(CliReport, HelpAndVersion)
     for (const char* option : {"--from", "--to", "--period", "--operations", "--delivery-type", "--sale-type",
                                "--host", "--database-folder", "--deliveries-file", "--sales-file", "--registry",
                                "--accept-old-database", "--progress", "--report", "--check", "--help", "--version",
-                               "ISC_USER", "ISC_PASSWORD", "~/.config/Orvanta/registry", "128+N"})
+                               "ISC_USER", "ISC_PASSWORD", "~/.config/Orvanta/registry", "128+N", "--chain", "--output",
+                               "--jobs", "--timeout"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
 
     // the usage after a wrong argument stays as it was

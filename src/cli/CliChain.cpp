@@ -1,0 +1,145 @@
+#include "CliChain.h"
+
+#include "CliChainList.h"
+#include "CliChainLock.h"
+#include "CliChainOptions.h"
+#include "CliChainReport.h"
+#include "CliChainScheduler.h"
+#include "CliChainSummary.h"
+#include "CliExporter.h"
+#include "CliHelp.h"
+#include "platform/FileVersion.h"
+#include "platform/Paths.h"
+#include "platform/TerminationSignals.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+std::filesystem::path Normal(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return (error ? std::filesystem::path(path) : absolute).lexically_normal();
+}
+
+// The chain's report would take the place of a file that the chain reads or writes.
+void RefuseReportOverOwnFiles(const TChainOptions& options, const std::vector<TChainPharmacy>& pharmacies)
+{
+    if (!options.ReportFile)
+        return;
+    const std::filesystem::path report = Normal(*options.ReportFile);
+    std::vector<std::string> taken = {options.ListFile, TChainLock::LockFileOf(options.OutputFolder)};
+    for (const TChainPharmacy& pharmacy : pharmacies) {
+        const TChainPaths paths = ChainPathsFor(options.OutputFolder, pharmacy.Name, "", "");
+        taken.insert(taken.end(), {paths.DeliveriesFile, paths.SalesFile, paths.NewDeliveriesFile, paths.NewSalesFile});
+    }
+    for (const std::string& path : taken)
+        if (Normal(path) == report)
+            throw std::invalid_argument("--report: '" + *options.ReportFile + "' is a file of the chain itself");
+}
+
+std::vector<TChainOutcome> OutcomesFor(const TChainOptions& options, const std::vector<TChainPharmacy>& pharmacies,
+                                       const QDateTime& started)
+{
+    const std::string period = ChainPeriodLabel(options.Export.StartDate, options.Export.EndDate);
+    const std::string stamp = ChainStamp(started);
+    std::vector<TChainOutcome> outcomes;
+    for (const TChainPharmacy& pharmacy : pharmacies) {
+        TChainOutcome outcome;
+        outcome.Pharmacy = pharmacy;
+        outcome.Paths = ChainPathsFor(options.OutputFolder, pharmacy.Name, period, stamp);
+        outcomes.push_back(std::move(outcome));
+    }
+    return outcomes;
+}
+
+// A standard descriptor the caller closed would otherwise be reused by the lock file or a
+// child's descriptor, and the summary would be written into it.
+void KeepStandardDescriptorsTaken()
+{
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);  // takes the lowest free descriptor: this one
+}
+
+int ChainExitStatus(int signalNumber, const std::vector<TChainOutcome>& outcomes)
+{
+    if (signalNumber != 0)
+        return 128 + signalNumber;
+    const bool allSucceeded =
+        std::all_of(outcomes.begin(), outcomes.end(), [](const TChainOutcome& outcome) { return outcome.Succeeded(); });
+    return allSucceeded ? ExitSuccess : ExitExportFailed;
+}
+
+int RunChain(const TChainOptions& options, const std::vector<TChainPharmacy>& pharmacies, std::ostream& out,
+             std::ostream& err)
+{
+    std::string lockError;
+    const std::optional<TChainLock> lock = TChainLock::Acquire(options.OutputFolder, lockError);
+    if (!lock) {
+        err << "export-kredora-cli: " << lockError << "\n";
+        return ExitExportFailed;
+    }
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    std::vector<TChainOutcome> outcomes = OutcomesFor(options, pharmacies, started);
+    int signalNumber = TChainScheduler(options, outcomes, err).Run();
+    if (signalNumber == 0)  // arrived after the last run ended: the chain still does not claim success
+        signalNumber = TTerminationSignals::Received();
+    const int exitStatus = ChainExitStatus(signalNumber, outcomes);
+    if (signalNumber != 0)
+        err << "export-kredora-cli: the chain was interrupted by " << TTerminationSignals::SignalName(signalNumber)
+            << " (signal " << signalNumber << ")\n";
+    const TChainReportRun run{options.ListFile, options.OutputFolder,  options.Jobs, options.TimeoutSeconds,
+                              options.Export,   outcomes,             exitStatus,   started,
+                              QDateTime::currentDateTimeUtc()};
+    if (options.ReportFile && !WriteChainReport(*options.ReportFile, run))
+        err << "export-kredora-cli: the report cannot be written to '" << *options.ReportFile << "'\n";
+    PrintChainSummary(outcomes, out);
+    return exitStatus;
+}
+
+} // namespace
+
+int RunCliChain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    TChainOptions options;
+    try {
+        options = ParseChainOptions(args, Today());
+    } catch (const std::invalid_argument& error) {
+        err << "export-kredora-cli: " << error.what() << "\n" << kChainUsage;
+        return ExitWrongArguments;
+    }
+    if (options.Export.Help) {
+        out << kCliHelp;
+        return ExitSuccess;
+    }
+    if (options.Export.Version) {
+        out << "export-kredora-cli " << GetFileVersionText(ProgramFilePath(), true) << "\n";
+        return ExitSuccess;
+    }
+    std::vector<TChainPharmacy> pharmacies;
+    try {
+        pharmacies = ReadChainList(options.ListFile);
+        RefuseReportOverOwnFiles(options, pharmacies);
+    } catch (const std::invalid_argument& error) {
+        err << "export-kredora-cli: " << error.what() << "\n";
+        return ExitWrongArguments;
+    }
+    // A reader that has gone away must not end the chain halfway; what is left to write is lost.
+    std::signal(SIGPIPE, SIG_IGN);
+    KeepStandardDescriptorsTaken();
+    try {
+        return RunChain(options, pharmacies, out, err);
+    } catch (const std::exception& error) {
+        // Every run has been ended and reaped by the time the error gets here.
+        err << "export-kredora-cli: the chain failed: " << error.what() << "\n";
+        return ExitExportFailed;
+    }
+}

@@ -1,0 +1,118 @@
+#include "CliChainList.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+const size_t kMaxNameLength = 64;
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string Trimmed(const std::string& text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+// The next blank-separated word from `at`, which moves past it.
+std::string NextWord(const std::string& line, size_t& at)
+{
+    while (at < line.size() && IsBlank(line[at]))
+        ++at;
+    const size_t begin = at;
+    while (at < line.size() && !IsBlank(line[at]))
+        ++at;
+    return line.substr(begin, at - begin);
+}
+
+bool IsSafeName(const std::string& name)
+{
+    if (name.empty() || name.size() > kMaxNameLength || name[0] == '.')
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+               c == '-';
+    });
+}
+
+std::string Lowercase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+[[noreturn]] void FailAt(int line, const std::string& message)
+{
+    throw std::invalid_argument("line " + std::to_string(line) + ": " + message);
+}
+
+TChainPharmacy ParseLine(const std::string& line, int number)
+{
+    size_t at = 0;
+    TChainPharmacy pharmacy;
+    pharmacy.Line = number;
+    pharmacy.Name = NextWord(line, at);
+    pharmacy.Host = NextWord(line, at);
+    pharmacy.DatabaseFolder = Trimmed(line.substr(at));
+    if (pharmacy.Host.empty() || pharmacy.DatabaseFolder.empty())
+        FailAt(number, "expected NAME HOST DATABASE_FOLDER, got '" + Trimmed(line) + "'");
+    if (!IsSafeName(pharmacy.Name))
+        FailAt(number, "'" + pharmacy.Name +
+                           "' is not a pharmacy name (up to 64 letters, digits, '.', '_' or '-', not starting with '.')");
+    return pharmacy;
+}
+
+} // namespace
+
+std::vector<TChainPharmacy> ParseChainList(const std::string& text)
+{
+    std::vector<TChainPharmacy> pharmacies;
+    std::map<std::string, int> lineOfName;  // lowercase: names that differ in case only would share a folder elsewhere
+    std::istringstream lines(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::string content = Trimmed(line);
+        if (content.empty() || content[0] == '#')
+            continue;
+        TChainPharmacy pharmacy = ParseLine(line, number);
+        const auto [known, added] = lineOfName.emplace(Lowercase(pharmacy.Name), number);
+        if (!added)
+            FailAt(number, "the name '" + pharmacy.Name + "' is already used on line " + std::to_string(known->second));
+        pharmacies.push_back(std::move(pharmacy));
+    }
+    if (pharmacies.empty())
+        throw std::invalid_argument("the list names no pharmacy");
+    return pharmacies;
+}
+
+std::vector<TChainPharmacy> ReadChainList(const std::string& path)
+{
+    std::error_code error;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (in)
+        text << in.rdbuf();
+    if (!in || in.bad() || std::filesystem::is_directory(path, error))
+        throw std::invalid_argument("--chain: the list '" + path + "' cannot be read");
+    try {
+        return ParseChainList(text.str());
+    } catch (const std::invalid_argument& bad) {
+        throw std::invalid_argument("--chain: " + path + ", " + bad.what());
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One pharmacy of a chain's list: `NAME HOST DATABASE_FOLDER`, the folder being the rest of the
+// line (it may hold blanks).
+struct TChainPharmacy {
+    std::string Name;
+    std::string Host;
+    std::string DatabaseFolder;
+    int Line = 0;  // 1-based, for messages
+};
+
+// Parses the list text: blank lines and lines whose first non-blank character is `#` are
+// skipped, LF and CR LF both end a line, a UTF-8 byte-order mark is ignored. Throws
+// std::invalid_argument naming the line for a line without three parts, a name that is not a
+// safe folder name (letters, digits, `.`, `_`, `-`, not starting with `.`) or a name given
+// twice, and when no pharmacy is listed.
+std::vector<TChainPharmacy> ParseChainList(const std::string& text);
+
+// Reads and parses the list file; the messages name the file.
+std::vector<TChainPharmacy> ReadChainList(const std::string& path);

@@ -1,0 +1,235 @@
+#include "CliChainPharmacy.h"
+
+#include "CliChainPharmacyReport.h"
+#include "CliReport.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kDeliveriesName = "Import_Deliveries.txt";
+const char* const kSalesName = "Import_Sales.txt";
+const int kMaxReportNameTries = 100;
+
+std::string TwoDigits(int value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", value);
+    return text;
+}
+
+std::string IsoDay(TDateTime date)
+{
+    const DateParts parts = DecodeDate(date);
+    return std::to_string(parts.Year) + "-" + TwoDigits(parts.Month) + "-" + TwoDigits(parts.Day);
+}
+
+bool IsWholeMonth(TDateTime from, TDateTime to)
+{
+    const DateParts first = DecodeDate(from);
+    const DateParts last = DecodeDate(to);
+    return first.Day == 1 && first.Year == last.Year && first.Month == last.Month && DecodeDate(to + 1).Day == 1;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info{};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+long long LinesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    long long lines = 0;
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i)
+            lines += buffer[i] == '\n';
+    }
+    return lines;
+}
+
+bool ExportsDeliveries(const TCliOptions& options)
+{
+    return options.Operations != TCliOperations::Sales;
+}
+
+bool ExportsSales(const TCliOptions& options)
+{
+    return options.Operations != TCliOperations::Deliveries;
+}
+
+void RemoveNewFiles(const TChainPaths& paths)
+{
+    ::unlink(paths.NewDeliveriesFile.c_str());
+    ::unlink(paths.NewSalesFile.c_str());
+}
+
+// Renames the new files over the earlier ones; the targets are checked first, so that a
+// failure cannot leave one file replaced and the other not.
+bool PutNewFilesInPlace(TChainOutcome& outcome, const TCliOptions& options)
+{
+    std::vector<std::pair<std::string, std::string>> moves;
+    if (ExportsDeliveries(options))
+        moves.emplace_back(outcome.Paths.NewDeliveriesFile, outcome.Paths.DeliveriesFile);
+    if (ExportsSales(options))
+        moves.emplace_back(outcome.Paths.NewSalesFile, outcome.Paths.SalesFile);
+    for (const auto& [from, to] : moves) {
+        if (!Exists(from)) {
+            outcome.Error = "the run ended without writing '" + from + "'";
+            return false;
+        }
+        if (IsFolder(to)) {
+            outcome.Error = "'" + to + "' is a folder; the new file cannot take its place";
+            return false;
+        }
+    }
+    for (const auto& [from, to] : moves) {
+        if (std::rename(from.c_str(), to.c_str()) != 0) {
+            outcome.Error = "'" + to + "' cannot be replaced: " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (ExportsDeliveries(options))
+        outcome.DeliveriesLines = LinesOf(outcome.Paths.DeliveriesFile);
+    if (ExportsSales(options))
+        outcome.SalesLines = LinesOf(outcome.Paths.SalesFile);
+    return true;
+}
+
+std::string SignalText(int signalNumber)
+{
+    const char* name = sigabbrev_np(signalNumber);
+    return (name ? std::string("SIG") + name + " " : std::string()) + "(signal " + std::to_string(signalNumber) + ")";
+}
+
+// The outcome from the way the run ended, before its files are looked at.
+void SettleOutcome(TChainOutcome& outcome, const TChainRunEnd& end)
+{
+    if (WIFEXITED(end.WaitStatus))
+        outcome.ExitStatus = WEXITSTATUS(end.WaitStatus);
+    else if (WIFSIGNALED(end.WaitStatus))
+        outcome.EndSignal = WTERMSIG(end.WaitStatus);
+    if (outcome.ExitStatus == 0) {
+        outcome.Outcome = "success";
+        return;
+    }
+    if (end.TimedOut) {
+        outcome.Outcome = "timedOut";
+        outcome.Error = "no end within the time limit of " + std::to_string(end.TimeoutSeconds) + " s" +
+                        (end.KilledByChain ? "; ended with SIGKILL 10 s after SIGTERM" : "; ended on SIGTERM");
+        return;
+    }
+    if (outcome.ExitStatus) {
+        outcome.Outcome = CliOutcomeName(*outcome.ExitStatus);
+        return;
+    }
+    const int signalNumber = outcome.EndSignal.value_or(0);
+    outcome.Outcome = end.KilledByChain ? "interrupted" : "crashed";
+    outcome.Error = (end.KilledByChain ? "ended with SIGKILL 10 s after the chain's signal"
+                                       : "the run was ended by " + SignalText(signalNumber));
+}
+
+} // namespace
+
+std::string ChainPeriodLabel(TDateTime from, TDateTime to)
+{
+    if (IsWholeMonth(from, to))
+        return IsoDay(from).substr(0, 7);
+    return IsoDay(from) + "_" + IsoDay(to);
+}
+
+std::string ChainStamp(const QDateTime& utc)
+{
+    return utc.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toStdString();
+}
+
+TChainPaths ChainPathsFor(const std::string& outputFolder, const std::string& name, const std::string& periodLabel,
+                          const std::string& stamp)
+{
+    TChainPaths paths;
+    paths.Folder = (outputFolder.ends_with('/') ? outputFolder : outputFolder + "/") + name;
+    paths.DeliveriesFile = paths.Folder + "/" + kDeliveriesName;
+    paths.SalesFile = paths.Folder + "/" + kSalesName;
+    paths.NewDeliveriesFile = paths.Folder + "/." + kDeliveriesName + ".new";
+    paths.NewSalesFile = paths.Folder + "/." + kSalesName + ".new";
+    const std::string report = paths.Folder + "/reports/" + periodLabel + "-" + stamp;
+    paths.ReportFile = report + ".json";
+    paths.LogFile = report + ".log";
+    return paths;
+}
+
+bool PreparePharmacy(TChainOutcome& outcome)
+{
+    TChainPaths& paths = outcome.Paths;
+    std::error_code error;
+    const std::string reports = paths.Folder + "/reports";
+    std::filesystem::create_directories(reports, error);
+    if (error || !IsFolder(reports)) {
+        outcome.Outcome = "failed";
+        outcome.Error = "the folder '" + reports + "' cannot be created" + (error ? ": " + error.message() : "");
+        return false;
+    }
+    // A second chain run within the same second gets names of its own.
+    const std::string base = paths.ReportFile.substr(0, paths.ReportFile.size() - 5);
+    for (int n = 2; Exists(paths.ReportFile) || Exists(paths.LogFile); ++n) {
+        if (n > kMaxReportNameTries) {
+            outcome.Outcome = "failed";
+            outcome.Error = "no free report name in '" + reports + "'";
+            return false;
+        }
+        paths.ReportFile = base + "-" + std::to_string(n) + ".json";
+        paths.LogFile = base + "-" + std::to_string(n) + ".log";
+    }
+    RemoveNewFiles(paths);  // left by a chain that was killed
+    return true;
+}
+
+std::vector<std::string> PharmacyRunArguments(const TCliOptions& options, const TChainOutcome& outcome)
+{
+    const char* operations = options.Operations == TCliOperations::Deliveries ? "deliveries"
+                              : options.Operations == TCliOperations::Sales   ? "sales"
+                                                                              : "all";
+    std::vector<std::string> args = {"--from",          FormatDate(options.StartDate),
+                                     "--to",            FormatDate(options.EndDate),
+                                     "--operations",    operations,
+                                     "--delivery-type", std::to_string(options.DeliveryTypeId),
+                                     "--sale-type",     std::to_string(options.SaleTypeId),
+                                     "--host",          outcome.Pharmacy.Host,
+                                     "--database-folder", outcome.Pharmacy.DatabaseFolder,
+                                     "--deliveries-file", outcome.Paths.NewDeliveriesFile,
+                                     "--sales-file",    outcome.Paths.NewSalesFile,
+                                     "--report",        outcome.Paths.ReportFile};
+    if (options.RegistryFolder) {
+        args.push_back("--registry");
+        args.push_back(*options.RegistryFolder);
+    }
+    if (options.AcceptOldDatabase)
+        args.push_back("--accept-old-database");
+    return args;
+}
+
+void FinishPharmacy(TChainOutcome& outcome, const TCliOptions& options, const TChainRunEnd& end)
+{
+    SettleOutcome(outcome, end);
+    if (outcome.Succeeded() && !PutNewFilesInPlace(outcome, options))
+        outcome.Outcome = "failed";
+    outcome.FilesReplaced = outcome.Succeeded();
+    if (!outcome.FilesReplaced)
+        RemoveNewFiles(outcome.Paths);
+    CompletePharmacyReport(outcome, options);
+}

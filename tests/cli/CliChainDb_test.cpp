@@ -1,0 +1,472 @@
+// The chain command of the real export-kredora-cli against databases on the local server: each
+// pharmacy in a process of its own, files replaced only by a run that succeeded, a time limit
+// that ends a server that never answers, a summary and a report that name every pharmacy.
+#include "CliChainProcess.h"
+#include "TestDatabase.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <filesystem>
+#include <netinet/in.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A server that accepts connections (the system completes them) and never answers.
+class TSilentServer {
+public:
+    TSilentServer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length), 0);
+        EXPECT_EQ(::listen(m_fd, 64), 0);
+        EXPECT_EQ(::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        m_port = ntohs(address.sin_port);
+    }
+    ~TSilentServer() { ::close(m_fd); }
+    std::string Host() const { return "127.0.0.1/" + std::to_string(m_port); }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+QJsonObject ReadJson(const std::string& path)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(ReadWhole(path)), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << path;
+    return document.object();
+}
+
+std::string Str(const QJsonValue& value)
+{
+    return value.toString().toStdString();
+}
+
+std::string Sha256(const std::string& path)
+{
+    return QCryptographicHash::hash(QByteArray::fromStdString(ReadWhole(path)), QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+// The processes whose command line names `text`.
+std::vector<std::string> ProcessesNaming(const std::string& text)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos || pid == std::to_string(::getpid()))
+            continue;
+        std::string commandLine = ReadWhole(entry.path() / "cmdline");
+        std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
+        if (commandLine.find(text) != std::string::npos)
+            found.push_back(pid + ": " + commandLine);
+    }
+    return found;
+}
+
+// The files a chain should never leave behind: the new files of a run.
+std::vector<std::string> NewFilesIn(const fs::path& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().extension() == ".new")
+            found.push_back(entry.path().string());
+    return found;
+}
+
+class CliChain : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kredora-chain-XXXXXX";
+        m_folder = mkdtemp(pattern);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    std::string Path(const std::string& name) const { return m_folder + "/" + name; }
+    std::string Output(const std::string& pharmacy, const std::string& file) const
+    {
+        return Path("out/" + pharmacy + "/" + file);
+    }
+
+    // The test's environment (the sanitizers' options among it) with a home of its own, so that
+    // no registry store of the user running the tests is read, and the server's credentials.
+    std::vector<std::string> Environment() const
+    {
+        const std::vector<std::string> own = {"HOME=" + m_folder, "XDG_CONFIG_HOME=" + m_folder, "ISC_USER=SYSDBA",
+                                              "ISC_PASSWORD=" + TestDatabase::SysdbaPassword()};
+        std::vector<std::string> environment = own;
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string text = *entry;
+            const std::string name = text.substr(0, text.find('=') + 1);
+            if (std::none_of(own.begin(), own.end(), [&](const std::string& mine) { return mine.starts_with(name); }))
+                environment.push_back(text);
+        }
+        return environment;
+    }
+    std::unique_ptr<TProgramRun> Start(const std::vector<std::string>& args, const std::string& name,
+                                       TStandardOutput output = {})
+    {
+        auto run = std::make_unique<TProgramRun>(KREDORA_CLI_PATH, args, Environment(), Path(name), output);
+        EXPECT_TRUE(run->Started());
+        return run;
+    }
+    TProgramEnd Run(const std::vector<std::string>& args, const std::string& name = "run")
+    {
+        return Start(args, name)->Wait();
+    }
+    std::vector<std::string> Chain(const std::string& listText, std::vector<std::string> more = {})
+    {
+        std::ofstream(Path("pharmacies.list"), std::ios::binary) << listText;
+        std::vector<std::string> args = {"--chain", Path("pharmacies.list"), "--output", Path("out"),
+                                         "--period", "2026-10"};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+    void WriteEarlierFiles(const std::string& pharmacy)
+    {
+        fs::create_directories(Path("out/" + pharmacy));
+        std::ofstream(Output(pharmacy, "Import_Deliveries.txt")) << "earlier deliveries of " << pharmacy << "\r\n";
+        std::ofstream(Output(pharmacy, "Import_Sales.txt")) << "earlier sales of " << pharmacy << "\r\n";
+    }
+    void ExpectEarlierFilesKept(const std::string& pharmacy)
+    {
+        EXPECT_EQ(ReadWhole(Output(pharmacy, "Import_Deliveries.txt")), "earlier deliveries of " + pharmacy + "\r\n");
+        EXPECT_EQ(ReadWhole(Output(pharmacy, "Import_Sales.txt")), "earlier sales of " + pharmacy + "\r\n");
+    }
+    // One single run of the same settings, into files of its own.
+    void ExpectSameAsSingleRun(const std::string& pharmacy, const std::string& host, const TestDatabase& database)
+    {
+        const TProgramEnd single =
+            Run({"--period", "2026-10", "--host", host, "--database-folder", database.Folder(), "--deliveries-file",
+                 Path(pharmacy + "-d.txt"), "--sales-file", Path(pharmacy + "-s.txt")},
+                "single-" + pharmacy);
+        ASSERT_EQ(single.Status, 0) << single.Err;
+        EXPECT_GT(fs::file_size(Path(pharmacy + "-s.txt")), 1000u);
+        EXPECT_EQ(ReadWhole(Output(pharmacy, "Import_Deliveries.txt")), ReadWhole(Path(pharmacy + "-d.txt")));
+        EXPECT_EQ(ReadWhole(Output(pharmacy, "Import_Sales.txt")), ReadWhole(Path(pharmacy + "-s.txt")));
+    }
+
+    std::string m_folder;
+};
+
+// The line of the summary table that starts with the pharmacy's name.
+std::string SummaryLine(const std::string& out, const std::string& pharmacy)
+{
+    size_t at = out.rfind("\n" + pharmacy + " ");
+    if (at == std::string::npos)
+        return {};
+    ++at;
+    return out.substr(at, out.find('\n', at) - at);
+}
+
+} // namespace
+
+TEST_F(CliChain, EachPharmacyEndsOnItsOwnAndOnlySuccessReplacesFiles)
+{
+    const auto central = TestDatabase::Create(true);
+    const auto riverside = TestDatabase::Create(true);
+    const auto old = TestDatabase::Create(true);
+    old->Execute("UPDATE COMPANY_DATA SET VER_MINOR = 1, VER_RELEASE = 26;");
+    const TSilentServer silent;
+    for (const char* pharmacy : {"central", "old", "closed", "silent"})
+        WriteEarlierFiles(pharmacy);
+
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"central", "success"}, {"riverside", "success"}, {"old", "stoppedAtVersion"},
+        {"closed", "noConnection"}, {"silent", "timedOut"}};
+    const TProgramEnd chain = Run(
+        Chain("# five pharmacies\r\ncentral localhost " + central->Folder() + "\r\n\r\nriverside 127.0.0.1 " +
+                  riverside->Folder() + "\nold localhost " + old->Folder() + "\nclosed localhost " + m_folder +
+                  "/no database\nsilent " + silent.Host() + " /srv/medikon/silent\n",
+              {"--jobs", "3", "--timeout", "6", "--report", Path("chain.json")}),
+        "chain");
+
+    EXPECT_TRUE(chain.Exited);
+    EXPECT_EQ(chain.Status, 1) << chain.Err;
+    ExpectSameAsSingleRun("central", "localhost", *central);
+    ExpectSameAsSingleRun("riverside", "127.0.0.1", *riverside);
+    for (const char* pharmacy : {"old", "closed", "silent"})
+        ExpectEarlierFilesKept(pharmacy);
+    EXPECT_EQ(NewFilesIn(Path("out")), std::vector<std::string>());
+
+    // the summary: every pharmacy in list order, the lines of the files put into place, the counts
+    size_t previous = 0;
+    for (const auto& [pharmacy, outcome] : expected) {
+        const std::string line = SummaryLine(chain.Out, pharmacy);
+        EXPECT_NE(line.find(" " + outcome + " "), std::string::npos) << chain.Out;
+        const size_t at = chain.Out.find("\n" + pharmacy + " ");
+        EXPECT_GT(at, previous) << chain.Out;
+        previous = at;
+    }
+    const std::string sales = ReadWhole(Output("central", "Import_Sales.txt"));
+    EXPECT_NE(SummaryLine(chain.Out, "central").find(" " + std::to_string(std::count(sales.begin(), sales.end(), '\n')) + " "),
+              std::string::npos)
+        << chain.Out;
+    EXPECT_NE(chain.Out.find("\n5 pharmacies: 2 succeeded, 2 failed, 1 timed out, 0 not started\n"), std::string::npos)
+        << chain.Out;
+
+    // the chain's report and each pharmacy's own
+    const QJsonObject report = ReadJson(Path("chain.json"));
+    EXPECT_EQ(Str(report["outcome"]), "failed");
+    EXPECT_EQ(report["exitStatus"].toInt(), 1);
+    EXPECT_EQ(report["counts"].toObject(),
+              (QJsonObject{{"pharmacies", 5}, {"succeeded", 2}, {"failed", 2}, {"timedOut", 1}, {"notStarted", 0}}));
+    const QJsonArray pharmacies = report["pharmacies"].toArray();
+    ASSERT_EQ(pharmacies.size(), 5);
+    for (qsizetype i = 0; i < pharmacies.size(); ++i) {
+        const QJsonObject entry = pharmacies[i].toObject();
+        const auto& [pharmacy, outcome] = expected[static_cast<size_t>(i)];
+        SCOPED_TRACE(pharmacy);
+        EXPECT_EQ(Str(entry["name"]), pharmacy);
+        EXPECT_EQ(Str(entry["outcome"]), outcome);
+        const bool succeeded = outcome == "success";
+        EXPECT_EQ(entry["error"].isNull(), succeeded) << Str(entry["error"]);
+        for (const QJsonValue& file : entry["files"].toArray())
+            EXPECT_EQ(file.toObject()["replaced"].toBool(), succeeded);
+
+        const std::string reportPath = Str(entry["report"]);
+        EXPECT_TRUE(reportPath.starts_with(Path("out/" + pharmacy + "/reports/2026-10-"))) << reportPath;
+        const QJsonObject own = ReadJson(reportPath);
+        EXPECT_EQ(Str(own["outcome"]), outcome);
+        EXPECT_EQ(Str(own["chain"].toObject()["importFiles"]), succeeded ? "replaced" : "kept");
+        EXPECT_EQ(Str(own["period"].toObject()["from"]), "2026-10-01");
+        for (const QJsonValue& value : own["files"].toArray()) {
+            const QJsonObject file = value.toObject();
+            if (succeeded)
+                EXPECT_EQ(Str(file["sha256"]), Sha256(Str(file["path"]))) << Str(file["path"]);
+            else
+                EXPECT_TRUE(file["removed"].toBool());
+        }
+    }
+    EXPECT_EQ(pharmacies[2].toObject()["exitStatus"].toInt(), 5);
+    EXPECT_EQ(pharmacies[3].toObject()["exitStatus"].toInt(), 3);
+    EXPECT_NE(Str(pharmacies[4].toObject()["error"]).find("time limit of 6 s"), std::string::npos);
+}
+
+TEST_F(CliChain, PharmacyThatFailsMidExportKeepsItsLastGoodFiles)
+{
+    const auto database = TestDatabase::Create(true);
+    const std::string list = "central localhost " + database->Folder() + "\n";
+    ASSERT_EQ(Run(Chain(list)).Status, 0);
+    const std::string deliveries = ReadWhole(Output("central", "Import_Deliveries.txt"));
+    const std::string sales = ReadWhole(Output("central", "Import_Sales.txt"));
+    ASSERT_GT(sales.size(), 1000u);
+
+    // The write-offs come after the deliveries and the sales have been written.
+    database->Execute("CREATE EXCEPTION E_BROKEN 'the write-offs cannot be read';\n"
+                      "SET TERM ^ ;\n"
+                      "CREATE OR ALTER PROCEDURE SP_SPR_IZPISVANE (START_DATE DATE, END_DATE DATE)\n"
+                      "RETURNS (INV_COR_DOCUMENT_NO INTEGER, INV_COR_DOCUMENT_DATE TIMESTAMP,\n"
+                      "  INV_COR_DOCUMENT_TYPE_ID INTEGER, ARTICLE_ID INTEGER, ARTICLE_NAME VARCHAR(120),\n"
+                      "  ARTICLE_CYR_NAME VARCHAR(120), AMEASURE_FACTOR INTEGER,\n"
+                      "  SUM_INV_COR_ITEM_QUANTITY NUMERIC(15,3), SUM_BUY_PRICE NUMERIC(15,2),\n"
+                      "  SUM_BUY_PRICE_NO_VAT NUMERIC(15,2), SUM_SALE_PRICE NUMERIC(15,2),\n"
+                      "  SUM_SALE_PRICE_NO_VAT NUMERIC(15,2), CUSTOMER_ID INTEGER)\n"
+                      "AS BEGIN EXCEPTION E_BROKEN; SUSPEND; END^\n"
+                      "SET TERM ; ^\n");
+    const TProgramEnd failed = Run(Chain(list, {"--report", Path("chain.json")}));
+
+    EXPECT_EQ(failed.Status, 1) << failed.Err;
+    EXPECT_EQ(ReadWhole(Output("central", "Import_Deliveries.txt")), deliveries);
+    EXPECT_EQ(ReadWhole(Output("central", "Import_Sales.txt")), sales);
+    EXPECT_EQ(NewFilesIn(Path("out")), std::vector<std::string>());
+    const QJsonObject entry = ReadJson(Path("chain.json"))["pharmacies"].toArray()[0].toObject();
+    EXPECT_EQ(Str(entry["outcome"]), "exportFailed");
+    EXPECT_NE(Str(entry["error"]).find("the write-offs cannot be read"), std::string::npos) << Str(entry["error"]);
+    const QJsonObject own = ReadJson(Str(entry["report"]));
+    EXPECT_EQ(Str(own["chain"].toObject()["importFiles"]), "kept");
+    // the run had written lines of both files before it failed
+    const QJsonArray steps = own["steps"].toArray();
+    ASSERT_GE(steps.size(), 4);
+    EXPECT_GT(steps[0].toObject()["lines"].toInt(), 0);
+    EXPECT_GT(steps[2].toObject()["lines"].toInt(), 0);
+}
+
+TEST_F(CliChain, SigtermEndsEveryRunningPharmacyAndStillSummarises)
+{
+    const auto database = TestDatabase::Create(true);
+    const TSilentServer silent;
+    WriteEarlierFiles("silent-1");
+    const auto chain = Start(Chain("central localhost " + database->Folder() + "\nsilent-1 " + silent.Host() +
+                                       " /srv/a\nsilent-2 " + silent.Host() + " /srv/b\nsilent-3 " + silent.Host() +
+                                       " /srv/c\n",
+                                   {"--jobs", "2", "--progress", "--report", Path("chain.json")}),
+                             "chain");
+    ASSERT_TRUE(Eventually([&] { return chain->ErrSoFar().find("silent-2: started") != std::string::npos; }))
+        << chain->ErrSoFar();
+    chain->Signal(SIGTERM);
+    const TProgramEnd ended = chain->Wait();
+
+    EXPECT_TRUE(ended.Exited);
+    EXPECT_EQ(ended.Status, 143) << ended.Err;
+    EXPECT_NE(ended.Err.find("export-kredora-cli: the chain was interrupted by SIGTERM (signal 15)\n"),
+              std::string::npos)
+        << ended.Err;
+    EXPECT_EQ(ProcessesNaming(m_folder), std::vector<std::string>());
+    EXPECT_NE(SummaryLine(ended.Out, "central").find(" success "), std::string::npos) << ended.Out;
+    EXPECT_NE(SummaryLine(ended.Out, "silent-1").find(" interrupted "), std::string::npos) << ended.Out;
+    EXPECT_NE(SummaryLine(ended.Out, "silent-2").find(" interrupted "), std::string::npos) << ended.Out;
+    EXPECT_NE(SummaryLine(ended.Out, "silent-3").find(" notStarted "), std::string::npos) << ended.Out;
+    EXPECT_NE(ended.Out.find("\n4 pharmacies: 1 succeeded, 2 failed, 0 timed out, 1 not started\n"),
+              std::string::npos)
+        << ended.Out;
+    ExpectEarlierFilesKept("silent-1");
+    EXPECT_FALSE(fs::exists(Path("out/silent-3")));
+    const QJsonObject report = ReadJson(Path("chain.json"));
+    EXPECT_EQ(Str(report["outcome"]), "interrupted");
+    EXPECT_EQ(report["exitStatus"].toInt(), 143);
+    EXPECT_EQ(report["pharmacies"].toArray().size(), 4);
+}
+
+TEST_F(CliChain, NothingRunsWhenTheCommandCannotBeCarriedOut)
+{
+    struct TCase {
+        const char* What;
+        std::string List;
+        std::vector<std::string> More;
+        int Status;
+        std::string Error;
+    };
+    std::ofstream(Path("a-file")) << "not a folder";
+    const std::vector<TCase> cases = {
+        {"a name that climbs out of the output folder", "central localhost /srv/a\n../x localhost /srv/x\n", {}, 2,
+         "line 2: '../x' is not a pharmacy name"},
+        {"a name given twice", "a localhost /srv/a\nb localhost /srv/b\na localhost /srv/c\n", {}, 2,
+         "line 3: the name 'a' is already used on line 1"},
+        {"a report over the list", "a localhost /srv/a\n", {"--report", Path("pharmacies.list")}, 2,
+         "is a file of the chain itself"},
+        {"a report over an import file", "a localhost /srv/a\n",
+         {"--report", Path("out/./a/Import_Sales.txt")}, 2, "is a file of the chain itself"},
+        {"a period in the wrong form", "a localhost /srv/a\n", {"--period", "10.2026"}, 2, "--period: expected"},
+        {"a file where the output folder should be", "a localhost /srv/a\n", {"--output", Path("a-file")}, 1,
+         "the output folder '" + Path("a-file") + "' cannot be created"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TProgramEnd ended = Run(Chain(c.List, c.More));
+        EXPECT_EQ(ended.Status, c.Status);
+        EXPECT_NE(ended.Err.find(c.Error), std::string::npos) << ended.Err;
+        EXPECT_EQ(ended.Out, "");
+        EXPECT_FALSE(fs::exists(Path("out")));
+        EXPECT_EQ(ReadWhole(Path("a-file")), "not a folder");
+    }
+}
+
+TEST_F(CliChain, SecondChainIntoTheSameFolderIsRefused)
+{
+    const auto database = TestDatabase::Create(true);
+    const std::vector<std::string> args = Chain("central localhost " + database->Folder() + "\n");
+    fs::create_directories(Path("out"));
+    // Holds the lock as a running chain does.
+    const int lock = ::open(Path("out/.export-kredora-chain.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    const TProgramEnd refused = Run(args);
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_EQ(refused.Err, "export-kredora-cli: another chain run is writing into '" + Path("out") +
+                               "'; this one writes nothing\n");
+    EXPECT_EQ(refused.Out, "");
+    EXPECT_FALSE(fs::exists(Path("out/central")));
+
+    ::close(lock);
+    const TProgramEnd after = Run(args);
+    EXPECT_EQ(after.Status, 0) << after.Err;
+    EXPECT_TRUE(fs::exists(Output("central", "Import_Sales.txt")));
+}
+
+TEST_F(CliChain, FolderInPlaceOfAnImportFileFailsThatPharmacyOnly)
+{
+    const auto database = TestDatabase::Create(true);
+    WriteEarlierFiles("blocked");
+    fs::remove(Output("blocked", "Import_Sales.txt"));
+    fs::create_directories(Output("blocked", "Import_Sales.txt"));
+    const TProgramEnd ended = Run(Chain("open localhost " + database->Folder() + "\nblocked localhost " +
+                                            database->Folder() + "\n",
+                                        {"--report", Path("chain.json")}));
+
+    EXPECT_EQ(ended.Status, 1) << ended.Err;
+    EXPECT_NE(SummaryLine(ended.Out, "open").find(" success "), std::string::npos) << ended.Out;
+    EXPECT_NE(SummaryLine(ended.Out, "blocked").find(" failed "), std::string::npos) << ended.Out;
+    // neither file replaced: the deliveries file is not given up for a sales file that cannot follow
+    EXPECT_EQ(ReadWhole(Output("blocked", "Import_Deliveries.txt")), "earlier deliveries of blocked\r\n");
+    EXPECT_TRUE(fs::is_directory(Output("blocked", "Import_Sales.txt")));
+    EXPECT_EQ(NewFilesIn(Path("out")), std::vector<std::string>());
+    const QJsonObject entry = ReadJson(Path("chain.json"))["pharmacies"].toArray()[1].toObject();
+    EXPECT_EQ(entry["exitStatus"].toInt(), 0);
+    EXPECT_NE(Str(entry["error"]).find("is a folder"), std::string::npos) << Str(entry["error"]);
+}
+
+TEST_F(CliChain, StandardOutputThatNobodyReadsCannotCutTheChainShort)
+{
+    const auto database = TestDatabase::Create(true);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ::close(pipeFds[0]);  // the reader has gone before the summary is written
+    const std::vector<std::pair<const char*, TStandardOutput>> cases = {
+        {"a pipe without a reader", {TStandardOutput::Descriptor, pipeFds[1]}},
+        {"a closed standard output", {TStandardOutput::Closed}},
+    };
+    for (const auto& [what, output] : cases) {
+        SCOPED_TRACE(what);
+        fs::remove_all(Path("out"));
+        const TProgramEnd ended =
+            Start(Chain("a localhost " + database->Folder() + "\nb localhost " + database->Folder() + "\n",
+                        {"--report", Path("chain.json")}),
+                  "chain", output)
+                ->Wait();
+        EXPECT_TRUE(ended.Exited) << "ended by signal " << -ended.Status;
+        EXPECT_EQ(ended.Status, 0) << ended.Err;
+        EXPECT_EQ(ReadJson(Path("chain.json"))["counts"].toObject()["succeeded"].toInt(), 2);
+        EXPECT_GT(fs::file_size(Output("b", "Import_Sales.txt")), 1000u);
+        EXPECT_EQ(fs::file_size(Path("out/.export-kredora-chain.lock")), 0u);
+    }
+    ::close(pipeFds[1]);
+}
+
+TEST_F(CliChain, RunKilledFromOutsideGetsAReportFromTheChain)
+{
+    const auto database = TestDatabase::Create(true);
+    const TSilentServer silent;
+    WriteEarlierFiles("crashing");
+    const auto chain = Start(Chain("crashing " + silent.Host() + " /srv/a\ncentral localhost " + database->Folder() +
+                                       "\n",
+                                   {"--jobs", "2", "--report", Path("chain.json")}),
+                             "chain");
+    std::vector<std::string> runs;
+    ASSERT_TRUE(Eventually([&] { return !(runs = ProcessesNaming(Path("out/crashing/"))).empty(); }));
+    ::kill(std::stoi(runs[0]), SIGKILL);
+    const TProgramEnd ended = chain->Wait();
+
+    EXPECT_EQ(ended.Status, 1) << ended.Err;
+    EXPECT_NE(SummaryLine(ended.Out, "crashing").find(" crashed "), std::string::npos) << ended.Out;
+    EXPECT_NE(SummaryLine(ended.Out, "central").find(" success "), std::string::npos) << ended.Out;
+    ExpectEarlierFilesKept("crashing");
+    const QJsonObject entry = ReadJson(Path("chain.json"))["pharmacies"].toArray()[0].toObject();
+    EXPECT_TRUE(entry["exitStatus"].isNull());
+    EXPECT_EQ(entry["signal"].toInt(), SIGKILL);
+    EXPECT_NE(Str(entry["error"]).find("SIGKILL"), std::string::npos) << Str(entry["error"]);
+    const QJsonObject own = ReadJson(Str(entry["report"]));
+    EXPECT_EQ(Str(own["outcome"]), "crashed");
+    EXPECT_TRUE(own["exitStatus"].isNull());
+    EXPECT_EQ(Str(own["database"]), "127.0.0.1/" + silent.Host().substr(10) + ":/srv/a/Medikon2.gdb");
+    EXPECT_EQ(Str(own["chain"].toObject()["importFiles"]), "kept");
+}
