@@ -213,3 +213,43 @@ TEST(ImportFileChecker, NamesTheTextsOfALineWithSeparatorsInTwoTexts)
         EXPECT_EQ(check.Totals[i].Sum, plain.Totals[i].Sum) << plain.Totals[i].Column;
     }
 }
+
+// Every field of every line kind with a control byte, a byte above 0x7F, a UTF-8 letter or a
+// separator in it: the reasons and notes show such bytes escaped, never raw.
+TEST(ImportFileChecker, ReasonsShowNoRawBytes)
+{
+    const std::string oddBytes[] = {"\x01", "\r", "\x1B[2J", "\x7F", "\x98", "\xC0\xE1", "\xD0\x90\xD1\x81",
+        std::string("\0", 1), "|\xE9", "\"\\"};
+    std::vector<std::string> lines;
+    for (const std::string& line : {kSale, kHealthFundSale, kWriteOff, kReport, kValueInvoice, kDelivery, kCorrection}) {
+        std::vector<std::size_t> starts{0};
+        for (std::size_t i = 0; i < line.size(); ++i)
+            if (line[i] == '|')
+                starts.push_back(i + 1);
+        for (const std::size_t start : starts)
+            for (const std::string& odd : oddBytes) {
+                lines.push_back(std::string(line).insert(start, odd));
+                lines.push_back(std::string(line).insert(start, "1" + odd));
+            }
+    }
+    const auto printable = [](const std::string& text) {
+        for (const char c : text)
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+                return false;
+        return true;
+    };
+    std::size_t reasons = 0;
+    for (const std::string& line : lines) {
+        // after a line of each file, so that every check is reached
+        for (const std::string& first : {kSale, kDelivery}) {
+            const TImportFileCheck check = CheckImportText(File({first, line}));
+            for (const auto* problems : {&check.Problems, &check.SeparatorNotes})
+                for (const TLineProblem& problem : *problems) {
+                    ++reasons;
+                    EXPECT_TRUE(printable(problem.Reason)) << problem.Reason;
+                    EXPECT_TRUE(printable(problem.FieldName)) << problem.FieldName;
+                }
+        }
+    }
+    EXPECT_GT(reasons, lines.size());
+}
