@@ -1,0 +1,35 @@
+#include "ApplicationIdentity.h"
+
+#include "platform/Paths.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+
+namespace {
+
+// The bitmaps that the package installs into the hicolor theme, found beside the program.
+QIcon InstalledIcon()
+{
+    const QString hicolor = QString::fromStdString(ProgramFolder()) + QStringLiteral("../share/icons/hicolor/");
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString file = hicolor + QStringLiteral("%1x%1/apps/").arg(size) + QLatin1String(kApplicationId) +
+                             QStringLiteral(".png");
+        if (QFileInfo::exists(file))
+            icon.addFile(file, QSize(size, size));
+    }
+    return icon;
+}
+
+} // namespace
+
+void SetApplicationIdentity()
+{
+    QGuiApplication::setDesktopFileName(QLatin1String(kApplicationId));
+    QIcon icon = QIcon::fromTheme(QLatin1String(kApplicationId));
+    if (icon.isNull())
+        icon = InstalledIcon();
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
+}
