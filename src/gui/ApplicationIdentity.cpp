@@ -27,9 +27,11 @@ QIcon InstalledIcon()
 void SetApplicationIdentity()
 {
     QGuiApplication::setDesktopFileName(QLatin1String(kApplicationId));
-    QIcon icon = QIcon::fromTheme(QLatin1String(kApplicationId));
+    // The installed bitmaps first: the theme may offer only the scalable icon, which needs an
+    // SVG image plugin to give a bitmap for the window.
+    QIcon icon = InstalledIcon();
     if (icon.isNull())
-        icon = InstalledIcon();
+        icon = QIcon::fromTheme(QLatin1String(kApplicationId));
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);
 }

@@ -5,5 +5,5 @@
 inline constexpr const char* kApplicationId = "org.example.export_kredora";
 
 // Ties the running windows to the menu entry: the desktop file name and the window icon, taken
-// from the icon theme or, beside an installed program, from share/icons/hicolor.
+// from the bitmaps installed beside the program (share/icons/hicolor) or else the icon theme.
 void SetApplicationIdentity();
