@@ -1,5 +1,7 @@
 #include "ImportCheckReport.h"
 
+#include "platform/RecoverableName.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -67,7 +69,7 @@ QJsonArray ProblemsJson(const std::vector<TLineProblem>& problems)
 QJsonObject FileJson(const TImportFileCheck& check)
 {
     QJsonObject file;
-    file["path"] = QString::fromLocal8Bit(check.Path);
+    InsertRecoverableName(file, QStringLiteral("path"), check.Path);
     file["readable"] = check.Readable();
     file["valid"] = check.Valid();
     if (!check.Readable()) {

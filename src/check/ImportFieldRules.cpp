@@ -125,6 +125,20 @@ bool CheckCode(std::string_view value, char first, char last, const char* what, 
     return Fail(reason, value, std::string("unknown ") + what + ", " + first + " to " + last + " expected");
 }
 
+// The exporter writes the payment code of the database as it is: 1 to 6 are the known methods,
+// but any code from 1 to 255 can come.
+bool CheckPaymentCode(std::string_view value, std::string& reason)
+{
+    if (!value.empty() && value.size() <= 3 && AllDigits(value) && value.front() != '0') {
+        int code = 0;
+        for (const char c : value)
+            code = code * 10 + (c - '0');
+        if (code <= 255)
+            return true;
+    }
+    return Fail(reason, value, "not a payment method code, 1 to 255 expected");
+}
+
 bool CheckLiteral(std::string_view value, std::string_view expected, std::string& reason)
 {
     return value == expected || Fail(reason, value, "\"" + std::string(expected) + "\" expected");
@@ -150,7 +164,7 @@ bool CheckImportField(TFieldFormat format, std::string_view value, std::string_v
     case TFieldFormat::TwoDecimals: return CheckNumber(value, 2, 2, decimals, reason);
     case TFieldFormat::Empty: return value.empty() || Fail(reason, value, "not empty");
     case TFieldFormat::PaymentTime: return CheckCode(value, '1', '2', "payment time", reason);
-    case TFieldFormat::PaymentMethod: return CheckCode(value, '1', '6', "payment method", reason);
+    case TFieldFormat::PaymentMethod: return CheckPaymentCode(value, reason);
     case TFieldFormat::CashPayment: return CheckLiteral(value, "1", reason);
     case TFieldFormat::InvoiceFlag: return CheckCode(value, '0', '1', "invoice flag", reason);
     case TFieldFormat::One: return CheckLiteral(value, "1", reason);

@@ -185,8 +185,10 @@ void TImportFileChecker::NoteSeparators(std::size_t fieldCount)
             note.FieldName += i + 1 == m_resolved.TextFields.size() ? " or " : ", ";
         note.FieldName += m_resolved.Layout->Fields[m_resolved.TextFields[i] - 1].Name;
     }
-    note.Reason = std::string(m_resolved.TextFields.size() > 1 ? "one of the texts from this field on" : "the text") +
-        " holds \"|\", which gives the line " + std::to_string(fieldCount) + " fields instead of " +
+    const char* holder = m_resolved.TwoTexts ? "two of the texts from this field on hold"
+        : m_resolved.TextFields.size() > 1     ? "one of the texts from this field on holds"
+                                               : "the text holds";
+    note.Reason = std::string(holder) + " \"|\", which gives the line " + std::to_string(fieldCount) + " fields instead of " +
         std::to_string(m_resolved.Layout->Fields.size());
     m_result.SeparatorNotes.push_back(std::move(note));
 }
@@ -200,7 +202,9 @@ void TImportFileChecker::NoteSeparators(std::size_t fieldCount)
 // for UTF-8 when every byte above 0x7F in it is part of a UTF-8 Cyrillic letter (0xD0 or 0xD1,
 // which are "Р" and "С" in Windows-1251, followed by a byte from 0x80 to 0xBF), at least two of
 // them; in Windows-1251 text that would take "Р" or "С" before punctuation, twice, and no other letter.
-// CR and NUL never occur inside an exported line.
+// NUL never occurs inside an exported line. The exporter writes the texts of the database as they
+// are, control characters and a CR without LF included: a text field takes any byte, and every
+// other field's format refuses a control character.
 void TImportFileChecker::ScanLine(std::string_view line)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
@@ -220,8 +224,8 @@ void TImportFileChecker::ScanLine(std::string_view line)
                     m_fields.Fields[fields] = line.substr(fieldStart, i - fieldStart);
                 ++fields;
                 fieldStart = i + 1;
-            } else if ((byte == '\r' || byte == 0) && found.Control == std::string_view::npos) {
-                found.Control = i;
+            } else if (byte == 0 && found.Nul == std::string_view::npos) {
+                found.Nul = i;
             }
             ++i;
             continue;
@@ -251,9 +255,9 @@ void TImportFileChecker::ScanLine(std::string_view line)
 bool TImportFileChecker::CheckBytes(std::string_view line, TLineProblem& problem) const
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-    if (m_bytes.Control != std::string_view::npos) {
-        problem.Field = FieldAt(line, m_bytes.Control);
-        problem.Reason = bytes[m_bytes.Control] == '\r' ? "CR without LF inside the line" : "NUL byte inside the line";
+    if (m_bytes.Nul != std::string_view::npos) {
+        problem.Field = FieldAt(line, m_bytes.Nul);
+        problem.Reason = "NUL byte inside the line";
         return false;
     }
     std::size_t utf8 = m_bytes.AllUtf8 ? m_bytes.FirstUtf8 : std::string_view::npos;

@@ -52,7 +52,7 @@ public:
 private:
     // What the one pass over a line's bytes found, besides its fields.
     struct TByteFindings {
-        std::size_t Control = std::string_view::npos;    // the first CR or NUL
+        std::size_t Nul = std::string_view::npos;        // the first NUL
         std::size_t Undefined = std::string_view::npos;  // the first 0x98
         std::size_t FirstUtf8 = std::string_view::npos;  // the first UTF-8 multi-byte sequence
         bool AllUtf8 = true;         // every byte above 0x7F is in a UTF-8 sequence

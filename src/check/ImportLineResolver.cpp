@@ -2,6 +2,7 @@
 
 #include "ImportFieldRules.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -34,34 +35,88 @@ bool FitsImportLineLayout(const TImportLineFields& fields, const TImportLineLayo
     return true;
 }
 
+namespace {
+
+// The line read with one text field of the layout holding all `extra` separators.
+bool ResolveInOneText(const TImportLineFields& fields, const TImportLineLayout& layout, std::size_t extra,
+    TResolvedImportLine& resolved)
+{
+    TImportLineFields joined;
+    for (std::size_t at = 0; at < layout.Fields.size(); ++at) {
+        if (layout.Fields[at].Format != TFieldFormat::Text)
+            continue;
+        JoinFields(fields, at, extra, joined);
+        if (!FitsImportLineLayout(joined, layout))
+            continue;
+        if (resolved.TextFields.empty())
+            resolved.Fields = joined;
+        resolved.TextFields.push_back(at + 1);
+    }
+    return !resolved.TextFields.empty();
+}
+
+void AddTextField(std::vector<std::size_t>& textFields, std::size_t field)
+{
+    const auto at = std::lower_bound(textFields.begin(), textFields.end(), field);
+    if (at == textFields.end() || *at != field)
+        textFields.insert(at, field);
+}
+
+// The line read with two text fields of the layout sharing the `extra` separators (a sale's
+// invoice number and remark, for example).
+bool ResolveInTwoTexts(const TImportLineFields& fields, const TImportLineLayout& layout, std::size_t extra,
+    TResolvedImportLine& resolved)
+{
+    TImportLineFields secondJoined;
+    TImportLineFields joined;
+    bool found = false;
+    for (std::size_t second = 1; second < layout.Fields.size(); ++second) {
+        if (layout.Fields[second].Format != TFieldFormat::Text)
+            continue;
+        for (std::size_t first = 0; first < second; ++first) {
+            if (layout.Fields[first].Format != TFieldFormat::Text)
+                continue;
+            for (std::size_t firstExtra = 1; firstExtra < extra; ++firstExtra) {
+                // The second text lies `firstExtra` fields further on before the first is joined.
+                JoinFields(fields, second + firstExtra, extra - firstExtra, secondJoined);
+                JoinFields(secondJoined, first, firstExtra, joined);
+                if (!FitsImportLineLayout(joined, layout))
+                    continue;
+                if (!found)
+                    resolved.Fields = joined;
+                found = true;
+                AddTextField(resolved.TextFields, first + 1);
+                AddTextField(resolved.TextFields, second + 1);
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
 bool ResolveSeparatorsInText(const TImportLineFields& fields, int documentType,
     std::optional<bool> reimbursementColumns, TResolvedImportLine& resolved)
 {
     if (fields.Count > TImportLineFields::Capacity)
         return false;
-    for (const TImportLineLayout* layout : ImportLineLayouts(documentType)) {
-        if (layout->Fields.size() >= fields.Count)
-            continue;
-        if (reimbursementColumns && layout->File == TImportFileKind::Sales &&
-            layout->ReimbursementColumns != *reimbursementColumns)
-            continue;
-        const std::size_t extra = fields.Count - layout->Fields.size();
-        resolved.TextFields.clear();
-        TImportLineFields joined;
-        for (std::size_t at = 0; at < layout->Fields.size(); ++at) {
-            if (layout->Fields[at].Format != TFieldFormat::Text)
+    for (const bool twoTexts : {false, true}) {
+        for (const TImportLineLayout* layout : ImportLineLayouts(documentType)) {
+            if (layout->Fields.size() >= fields.Count)
                 continue;
-            JoinFields(fields, at, extra, joined);
-            if (!FitsImportLineLayout(joined, *layout))
+            if (reimbursementColumns && layout->File == TImportFileKind::Sales &&
+                layout->ReimbursementColumns != *reimbursementColumns)
                 continue;
-            if (resolved.TextFields.empty())
-                resolved.Fields = joined;
-            resolved.TextFields.push_back(at + 1);
-        }
-        if (!resolved.TextFields.empty()) {
-            resolved.Layout = layout;
-            resolved.TextField = resolved.TextFields.front();
-            return true;
+            const std::size_t extra = fields.Count - layout->Fields.size();
+            resolved.TextFields.clear();
+            const bool found = twoTexts ? extra >= 2 && ResolveInTwoTexts(fields, *layout, extra, resolved)
+                                        : ResolveInOneText(fields, *layout, extra, resolved);
+            if (found) {
+                resolved.Layout = layout;
+                resolved.TextField = resolved.TextFields.front();
+                resolved.TwoTexts = twoTexts;
+                return true;
+            }
         }
     }
     return false;

@@ -15,14 +15,15 @@ struct TResolvedImportLine {
     std::size_t TextField = 0;    // from 1
     // Every text field (from 1) that gives a well-formed line: the line alone cannot tell them apart.
     std::vector<std::size_t> TextFields;
+    bool TwoTexts = false;  // two of the text fields hold separators
 };
 
 // The exporter writes some texts without removing "|" (document numbers, supplier and customer
 // codes, company names, VAT numbers, remarks), which gives the line more fields than its layout.
 // Finds the layout of the document type with fewer fields, and the text fields, whose joining
 // with the fields after them gives a line where every field is well-formed; the line is read with
-// the first of them (the amounts land in the same fields whichever it is). Only one text
-// field is taken to hold separators. `reimbursementColumns`, when known, keeps to the sales layouts
+// the first of them (the amounts land in the same fields whichever it is). One text field
+// holding all the separators is tried first, then two sharing them. `reimbursementColumns`, when known, keeps to the sales layouts
 // with or without the reimbursement columns.
 bool ResolveSeparatorsInText(const TImportLineFields& fields, int documentType,
     std::optional<bool> reimbursementColumns, TResolvedImportLine& resolved);

@@ -25,7 +25,7 @@ enum class TFieldFormat : uint8_t {
     TwoDecimals,
     Empty,
     PaymentTime,      // 1 or 2
-    PaymentMethod,    // 1 to 6
+    PaymentMethod,    // 1 to 255: 1 to 6 are the known methods, the database may hold more
     CashPayment,      // always "1"
     InvoiceFlag,      // "0" or "1"
     One,              // the literal "1"

@@ -3,6 +3,7 @@
 #include "check/ImportCheckReport.h"
 #include "check/ImportFileChecker.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/SameFile.h"
 
 #include <algorithm>
 #include <optional>
@@ -42,6 +43,10 @@ TCheckArguments ParseCheckArguments(const std::vector<std::string>& args)
     }
     if (parsed.Paths.empty())
         throw std::invalid_argument("--check: at least one file path is expected");
+    // The report replaces its file as a whole.
+    for (const std::string& path : parsed.Paths)
+        if (parsed.ReportPath && IsSameFile(*parsed.ReportPath, path))
+            throw std::invalid_argument("--report: '" + *parsed.ReportPath + "' is the checked file '" + path + "'");
     return parsed;
 }
 

@@ -14,11 +14,13 @@
 #include "platform/FileVersion.h"
 #include "platform/Paths.h"
 #include "platform/RegistryFolder.h"
+#include "platform/SameFile.h"
 #include "settings/AppSettings.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -99,12 +101,38 @@ std::string DatabaseOfOptions(const TCliOptions& options)
     return std::string();
 }
 
+// The report replaces its file as a whole: it must not name an import file of the run.
+std::optional<std::string> ReportReplacesImportFile(const TCliOptions& options, const std::string& deliveriesFile,
+                                                    const std::string& salesFile)
+{
+    if (!options.ReportFile)
+        return std::nullopt;
+    for (const std::string& importFile : {deliveriesFile, salesFile})
+        if (IsSameFile(*options.ReportFile, importFile))
+            return "export-kredora-cli: --report: '" + *options.ReportFile + "' is the import file '" + importFile +
+                   "' of this run";
+    return std::nullopt;
+}
+
+// An answer to --help or --version that cannot be written is a failure, not a success.
+int Answer(const std::string& text, std::ostream& out, std::ostream& err)
+{
+    out << text << std::flush;
+    if (out)
+        return ExitSuccess;
+    err << "export-kredora-cli: the answer cannot be written to standard output\n";
+    return ExitExportFailed;
+}
+
 int RunCliExportWithReport(const TCliOptions& options, std::ostream& out, std::ostream& err)
 {
     TCliRunRecord record;
     const QDateTime started = QDateTime::currentDateTimeUtc();
     const int exitStatus = RunCliExport(options, out, err, &record);
     const QDateTime ended = QDateTime::currentDateTimeUtc();
+    // Wrong arguments run nothing and write no report.
+    if (exitStatus == ExitWrongArguments)
+        return exitStatus;
     // The run's own status stands whether or not its report can be written.
     if (!WriteCliReport(*options.ReportFile, {options, record, exitStatus, started, ended}))
         err << "export-kredora-cli: the report cannot be written to '" << *options.ReportFile << "'\n";
@@ -161,6 +189,10 @@ int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& er
         const TExportOperations operations = OperationsFor(options.Operations);
         const std::string deliveriesFile = operations.Contains(1) ? settings.DeliveriesExportFileName : "";
         const std::string salesFile = operations.Contains(2) ? settings.SalesExportFileName : "";
+        if (const auto clash = ReportReplacesImportFile(options, deliveriesFile, salesFile)) {
+            err << *clash << "\n";
+            return ExitWrongArguments;
+        }
         if (record)
             record->SetFiles(deliveriesFile, salesFile);
         TExportResult result;
@@ -205,13 +237,14 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
         err << "export-kredora-cli: " << error.what() << "\n" << kCliUsage;
         return ExitWrongArguments;
     }
-    if (options.Help) {
-        out << kCliHelp;
-        return ExitSuccess;
-    }
-    if (options.Version) {
-        out << "export-kredora-cli " << GetFileVersionText(ProgramFilePath(), true) << "\n";
-        return ExitSuccess;
+    if (options.Help)
+        return Answer(kCliHelp, out, err);
+    if (options.Version)
+        return Answer("export-kredora-cli " + GetFileVersionText(ProgramFilePath(), true) + "\n", out, err);
+    if (const auto clash = ReportReplacesImportFile(options, options.DeliveriesFile.value_or(std::string()),
+                                                    options.SalesFile.value_or(std::string()))) {
+        err << *clash << "\n" << kCliUsage;
+        return ExitWrongArguments;
     }
     if (options.ReportFile)
         return RunCliExportWithReport(options, out, err);

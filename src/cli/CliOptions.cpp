@@ -59,8 +59,11 @@ TPeriod ParsePeriod(const std::string& text, TDateTime today)
     if (std::regex_match(text, parts, shape)) {
         const int year = std::stoi(parts[1]);
         const int month = std::stoi(parts[2]);
-        if (year >= 1 && month >= 1 && month <= 12)
+        if (year >= 1 && month >= 1 && month <= 12) {
+            if (EncodeDate(year, month, 1) > today)
+                throw std::invalid_argument("--period: " + text + " has not begun yet");
             return MonthPeriod(year, month);
+        }
     }
     throw std::invalid_argument("--period: expected YYYY-MM, last-month or this-month, got '" + text + "'");
 }

@@ -4,17 +4,20 @@
 #include "platform/AtomicFileWriter.h"
 #include "platform/FileVersion.h"
 #include "platform/Paths.h"
+#include "platform/RecoverableName.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <vector>
 
 namespace {
 
@@ -46,25 +49,41 @@ QJsonValue OptionalText(const std::string& text)
     return text.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(Text(text));
 }
 
-// Bytes, lines (line ends, as wc -l counts them) and SHA-256 of a file as it lies on disk.
+// The database location is a path, too: kept recoverable when it is not UTF-8.
+void InsertDatabase(QJsonObject& report, const std::string& database)
+{
+    if (database.empty())
+        report["database"] = QJsonValue(QJsonValue::Null);
+    else
+        InsertRecoverableName(report, QStringLiteral("database"), database);
+}
+
+// Bytes, lines (line ends, as wc -l counts them) and SHA-256 of a file as it lies on disk. The
+// file is opened by its own bytes: a name that is not UTF-8 must not pass through a conversion.
 QJsonObject FileEntry(const std::string& path)
 {
-    QJsonObject entry{{"path", Text(path)}};
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
+    QJsonObject entry;
+    InsertRecoverableName(entry, QStringLiteral("path"), path);
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
         entry["error"] = QStringLiteral("the file cannot be read");
         return entry;
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 bytes = 0;
     qint64 lines = 0;
-    QByteArray chunk;
-    while (!(chunk = file.read(1 << 20)).isEmpty()) {
-        hash.addData(chunk);
-        bytes += chunk.size();
-        lines += chunk.count('\n');
+    std::vector<char> chunk(1 << 20);
+    while (file) {
+        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const std::streamsize count = file.gcount();
+        if (count <= 0)
+            break;
+        const QByteArrayView view(chunk.data(), static_cast<qsizetype>(count));
+        hash.addData(view);
+        bytes += count;
+        lines += std::count(chunk.begin(), chunk.begin() + count, '\n');
     }
-    if (file.error() != QFileDevice::NoError) {
+    if (file.bad()) {
         entry["error"] = QStringLiteral("the file cannot be read");
         return entry;
     }
@@ -119,7 +138,7 @@ std::string BuildCliReport(const TCliReportRun& run)
     QJsonArray steps;
     for (const TCliStepRecord& step : run.Record.Steps())
         steps.append(StepEntry(step));
-    const QJsonObject report{
+    QJsonObject report{
         {"program", QJsonObject{{"name", "export-kredora-cli"},
                                 {"version", Text(GetFileVersionText(ProgramFilePath(), true))}}},
         {"started", run.Started.toString(Qt::ISODateWithMs)},
@@ -128,13 +147,13 @@ std::string BuildCliReport(const TCliReportRun& run)
         {"period", QJsonObject{{"from", IsoDate(options.StartDate)}, {"to", IsoDate(options.EndDate)}}},
         {"operations", OperationsName(options.Operations)},
         {"filters", QJsonObject{{"deliveryType", options.DeliveryTypeId}, {"saleType", options.SaleTypeId}}},
-        {"database", OptionalText(run.Record.Database)},
         {"outcome", Text(CliOutcomeName(run.ExitStatus))},
         {"exitStatus", run.ExitStatus},
         {"error", OptionalText(ErrorText(run))},
         {"files", files},
         {"steps", steps},
     };
+    InsertDatabase(report, run.Record.Database);
     return QJsonDocument(report).toJson(QJsonDocument::Indented).toStdString();
 }
 

@@ -7,11 +7,19 @@ void TCliRunRecord::StepStarted(TExportStep step)
     m_steps.push_back({step, TControlTotals()});
 }
 
-void TCliRunRecord::LineWritten(TExportStep, const std::string& line)
+void TCliRunRecord::LineWritten(TExportStep, const TExportLine& line)
 {
     // Steps run one after the other: a line belongs to the last one begun.
-    if (!m_steps.empty())
-        m_steps.back().Totals.AddLine(line);
+    if (m_steps.empty())
+        return;
+    // The columns as the line was built: a "|" inside a text cannot move an amount.
+    TImportLineFields fields;
+    fields.Count = line.FieldCount();
+    for (std::size_t i = 0; i < std::min(fields.Count, TImportLineFields::Capacity); ++i)
+        fields.Fields[i] = line.Field(i);
+    const TImportLineLayout* layout =
+        fields.Count > 0 ? FindImportLineLayout(ParseDocumentType(fields.Fields[0]), fields.Count) : nullptr;
+    m_steps.back().Totals.AddSplitLine(fields, layout);
 }
 
 bool TCliRunRecord::AnyStepStarted(std::initializer_list<TExportStep> steps) const

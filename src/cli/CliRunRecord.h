@@ -16,7 +16,7 @@ struct TCliStepRecord {
 class TCliRunRecord : public IExportLineObserver {
 public:
     void StepStarted(TExportStep step) override;
-    void LineWritten(TExportStep step, const std::string& line) override;
+    void LineWritten(TExportStep step, const TExportLine& line) override;
 
     const std::vector<TCliStepRecord>& Steps() const { return m_steps; }
     bool AnyStepStarted(std::initializer_list<TExportStep> steps) const;

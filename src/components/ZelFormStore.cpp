@@ -38,15 +38,26 @@ struct TPlacementRect {
     }
 };
 
+bool IsInNormalState(const QWidget& form)
+{
+    return !(form.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+}
+
+// How far the client area lies inside the frame.
+QPoint FrameOffset(const QWidget& form)
+{
+    return form.geometry().topLeft() - form.pos();
+}
+
 // The normal (restored) rectangle: its place is the frame's, as the form is moved to it, and
 // its size the client area's, as the form is sized to it. A maximised or minimised form knows
-// only the client rectangle of its normal state; its frame lies the frame's margins further
-// out.
-TPlacementRect NormalRect(const QWidget& form)
+// only the client rectangle of its normal state; its frame lies the margins of the normal
+// state's frame further out (a window manager may draw no frame around a maximised window).
+TPlacementRect NormalRect(const QWidget& form, std::optional<QPoint> normalFrameOffset)
 {
-    const bool normalState = !(form.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    const bool normalState = IsInNormalState(form);
     const QRect normal = normalState ? form.geometry() : form.normalGeometry();
-    const QPoint frameOffset = form.geometry().topLeft() - form.pos();
+    const QPoint frameOffset = normalState || !normalFrameOffset ? FrameOffset(form) : *normalFrameOffset;
     const QPoint topLeft = normal.topLeft() - frameOffset;
     return {topLeft.x(), topLeft.y(), topLeft.x() + normal.width(), topLeft.y() + normal.height()};
 }
@@ -130,6 +141,9 @@ void TZelFormStore::WatchWindow()
 bool TZelFormStore::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Form_) {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) && IsInNormalState(*Form_))
+            NormalFrameOffset_ = FrameOffset(*Form_);
         if (event->type() == QEvent::Show) {
             WatchWindow();
             if (!Restored_) {
@@ -224,7 +238,7 @@ void TZelFormStore::RestorePlacement(TRegIniFile& R)
         throw EFormStoreError("Form does not have a Window-Handle");
     QWidget& form = *Form_;
     QRect reference = ReferenceRect();
-    TPlacementRect rect = NormalRect(form);
+    TPlacementRect rect = NormalRect(form, NormalFrameOffset_);
 
     if (SizeTakesPart()) {
         if (StoredProps.Contains(sfpWidth))
@@ -276,7 +290,7 @@ void TZelFormStore::StorePlacement(TRegIniFile& R)
     if (!HasWindow())
         throw EFormStoreError("Form does not have a Window-Handle");
     QWidget& form = *Form_;
-    TPlacementRect rect = NormalRect(form);
+    TPlacementRect rect = NormalRect(form, NormalFrameOffset_);
     if (PositionTakesPart()) {
         if (StoredProps.Contains(sfpLeft))
             R.WriteInteger("", "Left", rect.Left);

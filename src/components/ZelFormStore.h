@@ -3,9 +3,11 @@
 #include "platform/Exception.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -119,4 +121,6 @@ private:
     QPointer<QWindow> Window_;
     bool Restored_ = false;
     bool Stored_ = false;
+    // The frame's margins as last seen in the normal state.
+    std::optional<QPoint> NormalFrameOffset_;
 };

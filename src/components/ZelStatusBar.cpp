@@ -108,7 +108,9 @@ QRect TZelStatusBar::GetPanelRect(int index) const
     int left = 0;
     for (int i = 0; i < index; ++i)
         left += (*Panels_)[i].Width();
-    int right = index == count - 1 ? width() - 1 : left + (*Panels_)[index].Width() - 1 - PartGap;
+    // The last part reaches the right end, or the size grip: the grip never covers its text.
+    const int end = width() - 1 - (SizeGrip_ ? TZelStatusBarGrip::Width : 0);
+    int right = index == count - 1 ? end : left + (*Panels_)[index].Width() - 1 - PartGap;
     QRect rect(QPoint(left, PartTop), QPoint(right, height() - 1));
     return rect.isValid() ? rect : QRect();
 }

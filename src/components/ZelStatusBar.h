@@ -20,9 +20,9 @@ class QPainter;
 class TZelStatusBarGrip;
 
 // A status bar whose panels draw themselves. The parts lie left to right, each as wide as its
-// panel's Width, the last one reaching the right end; each has a lowered bevel. Panels are
-// drawn into the bar's off-screen surface when they change and copied to the screen by the
-// next paint (ProcessPendingPaints forces it).
+// panel's Width, the last one reaching the right end or the size grip; each has a lowered
+// bevel. Panels are drawn into the bar's off-screen surface when they change and copied to the
+// screen by the next paint (ProcessPendingPaints forces it).
 class TZelStatusBar : public QWidget {
     Q_OBJECT
 

@@ -115,6 +115,11 @@ void TDelivery::ReadFromQuery(const FbQuery& query)
 
 std::string TDelivery::GetExportLine() const
 {
+    return BuildExportLine().Text;
+}
+
+TExportLine TDelivery::BuildExportLine() const
+{
     CHECK_DOCUMENT_TYPE(DocumentType);
     CHECK_PAYMENT_TIME(PaymentTime);
     const TSettings& settings = AppSettings();
@@ -199,6 +204,11 @@ void TDeliveryCorrectionInvoice::ReadFromQuery(const FbQuery& query)
 }
 
 std::string TDeliveryCorrectionInvoice::GetExportLine() const
+{
+    return BuildExportLine().Text;
+}
+
+TExportLine TDeliveryCorrectionInvoice::BuildExportLine() const
 {
     CHECK_DOCUMENT_TYPE(DocumentType);
     CHECK_PAYMENT_TIME(PaymentTime);

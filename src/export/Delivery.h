@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ExportLine.h"
+
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 
@@ -15,6 +17,7 @@ public:
     void Clear();
     void ReadFromQuery(const FbQuery& query);
     std::string GetExportLine() const;
+    TExportLine BuildExportLine() const;  // the line with its field ends
 
     uint8_t DocumentType;
     uint8_t PaymentTime;
@@ -49,6 +52,7 @@ public:
     void Clear();
     void ReadFromQuery(const FbQuery& query);
     std::string GetExportLine() const;
+    TExportLine BuildExportLine() const;  // the line with its field ends
 
     uint8_t DocumentType;
     uint8_t PaymentTime;

@@ -41,8 +41,10 @@ std::string ExportDate(TDateTime value)
 
 TLineBuilder& TLineBuilder::Add(const std::string& field)
 {
-    if (!m_first)
+    if (!m_first) {
+        m_fieldEnds.push_back(static_cast<std::uint32_t>(m_line.size()));
         m_line += ExportFormat::Separator;
+    }
     m_first = false;
     m_line += field;
     return *this;
@@ -56,6 +58,15 @@ TLineBuilder& TLineBuilder::Add(int32_t value)
 TLineBuilder& TLineBuilder::Append(const std::string& text)
 {
     m_first = false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == ExportFormat::Separator)
+            m_fieldEnds.push_back(static_cast<std::uint32_t>(m_line.size() + i));
     m_line += text;
     return *this;
+}
+
+TExportLine TLineBuilder::Take()
+{
+    m_fieldEnds.push_back(static_cast<std::uint32_t>(m_line.size()));
+    return TExportLine{std::move(m_line), std::move(m_fieldEnds)};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExportLine.h"
 #include "NumberFormat.h"
 #include "platform/DateTime.h"
 
@@ -27,17 +28,23 @@ std::string FormatPrice(Fixed4 amount);
 // "dd.MM.yyyy"; the time of day is dropped.
 std::string ExportDate(TDateTime value);
 
-// A line under construction: fields joined with the separator.
+// A line under construction: fields joined with the separator. It keeps where every field ends.
 class TLineBuilder {
 public:
-    TLineBuilder() { m_line.reserve(256); }
+    TLineBuilder()
+    {
+        m_line.reserve(256);
+        m_fieldEnds.reserve(20);
+    }
     TLineBuilder& Add(const std::string& field);
     TLineBuilder& Add(int32_t value);
-    // Appends text as it is, without a separator (for the parts that are built by hand).
+    // Appends text as it is, without a separator (for the parts that are built by hand, which
+    // hold no text from the database): every "|" in it ends a field.
     TLineBuilder& Append(const std::string& text);
-    std::string Take() { return std::move(m_line); }
+    TExportLine Take();
 
 private:
     std::string m_line;
+    std::vector<std::uint32_t> m_fieldEnds;
     bool m_first = true;
 };

@@ -141,8 +141,8 @@ void TExportProcessor::RunStep(TExportStep step, FbQuery& query, const TExportSt
     int recordNumber = 0;
     while (!query.Eof()) {
         ++recordNumber;
-        const std::string line = lineOf(query);
-        file.WriteLine(line);
+        const TExportLine line = lineOf(query);
+        file.WriteLine(line.Text);
         if (m_lineObserver)
             m_lineObserver->LineWritten(step, line);
         query.Next();
@@ -160,7 +160,7 @@ void TExportProcessor::RunRecordStep(TExportStep step, FbQuery& query, const TEx
     RunStep(step, query, texts, file, [](const FbQuery& row) {
         TRecord record;
         record.ReadFromQuery(row);
-        return record.GetExportLine();
+        return record.BuildExportLine();
     });
 }
 
@@ -218,5 +218,5 @@ void TExportProcessor::ExportHealthFundInvoices()
     const auto query = CreateQuery(kHealthFundInvoicesSQL);
     SetQueryParams(*query, {"START_DATE", "END_DATE"}, {Variant(StartDate), Variant(EndDate)});
     RunStep(TExportStep::HealthFundInvoices, *query, ExportStrings::HealthFundInvoices, m_salesFile,
-            GetHealthFundInvoiceLine);
+            BuildHealthFundInvoiceLine);
 }

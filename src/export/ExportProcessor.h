@@ -69,7 +69,7 @@ public:
     void ExportHealthFundInvoices();
 
 private:
-    using LineFunction = std::function<std::string(const FbQuery&)>;
+    using LineFunction = std::function<TExportLine(const FbQuery&)>;
 
     bool ExportDeliveriesFile(TExportOperations operations);
     bool ExportSalesFile(TExportOperations operations);

@@ -5,7 +5,7 @@
 #include "settings/AppSettings.h"
 #include "settings/Settings.h"
 
-std::string GetHealthFundInvoiceLine(const FbQuery& query)
+TExportLine BuildHealthFundInvoiceLine(const FbQuery& query)
 {
     const TRowReader row(query);
     const std::string invoiceNo = row.Trimmed("INVOICE_NO");
@@ -13,16 +13,19 @@ std::string GetHealthFundInvoiceLine(const FbQuery& query)
     const std::string total = FormatFixed4(row.Amount("TOTAL"), 2);
     const std::string reimbursement = AppSettings().ExportReimbursment ? "|" : "";
 
-    std::string line;
-    line.reserve(64 + invoiceNo.size());
-    line += DocumentTypeToStr(15);
-    line += "|" + invoiceNo;
-    line += "|" + ExportDate(invoiceDate);
-    line += "|||||||";
-    line += "1";
-    line += "|" + total;
-    line += "|" + reimbursement + total;
-    line += "|" + reimbursement + PaymentTypeToStr(1);
-    line += "|Tuk da izleze";
-    return line;
+    TLineBuilder line;
+    line.Add(DocumentTypeToStr(15))
+        .Add(invoiceNo)
+        .Add(ExportDate(invoiceDate))
+        .Append("|||||||1")
+        .Append("|" + total)
+        .Append("|" + reimbursement + total)
+        .Append("|" + reimbursement + PaymentTypeToStr(1))
+        .Append("|Tuk da izleze");
+    return line.Take();
+}
+
+std::string GetHealthFundInvoiceLine(const FbQuery& query)
+{
+    return BuildHealthFundInvoiceLine(query).Text;
 }

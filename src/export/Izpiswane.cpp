@@ -70,6 +70,11 @@ void TIzpiswane::ReadFromQuery(const FbQuery& query)
 
 std::string TIzpiswane::GetExportLine() const
 {
+    return BuildExportLine().Text;
+}
+
+TExportLine TIzpiswane::BuildExportLine() const
+{
     CHECK_DOCUMENT_TYPE(DocumentType);
     CHECK_PAYMENT_TYPE(PaymentType);
     const TSettings& settings = AppSettings();

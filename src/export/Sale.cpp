@@ -113,6 +113,11 @@ void TSale::ReadFromQuery(const FbQuery& query)
 
 std::string TSale::GetExportLine() const
 {
+    return BuildExportLine().Text;
+}
+
+TExportLine TSale::BuildExportLine() const
+{
     CHECK_DOCUMENT_TYPE(DocumentType);
     CHECK_PAYMENT_TYPE(PaymentType);
     const TSettings& settings = AppSettings();
@@ -181,6 +186,11 @@ void TSalesReport::ReadFromQuery(const FbQuery& query)
 }
 
 std::string TSalesReport::GetExportLine() const
+{
+    return BuildExportLine().Text;
+}
+
+TExportLine TSalesReport::BuildExportLine() const
 {
     CHECK_DOCUMENT_TYPE(DocumentType);
     CHECK_PAYMENT_TYPE(PaymentType);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ExportLine.h"
+
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 
@@ -16,6 +18,7 @@ public:
     void Clear();
     void ReadFromQuery(const FbQuery& query);
     std::string GetExportLine() const;
+    TExportLine BuildExportLine() const;  // the line with its field ends
 
     uint8_t DocumentType;
     uint8_t PaymentType;
@@ -56,6 +59,7 @@ public:
     void Clear();
     void ReadFromQuery(const FbQuery& query);
     std::string GetExportLine() const;
+    TExportLine BuildExportLine() const;  // the line with its field ends
 
     uint8_t DocumentType;
     uint8_t PaymentType;

@@ -1,5 +1,6 @@
 #include "AppConst.h"
 #include "ApplicationErrorBox.h"
+#include "ApplicationIdentity.h"
 #include "GuiDataModule.h"
 #include "MainForm.h"
 #include "TerminationSignal.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(AppConst::ApplicationTitle));
+    SetApplicationIdentity();
     InstallApplicationErrorBox();
 
     try {

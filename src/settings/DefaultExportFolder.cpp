@@ -16,6 +16,16 @@ bool CanWriteFolder(const std::string& folder)
     return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
+// A folder the system's packages own: an installed program never writes beside itself there,
+// even when it runs as root, who could.
+bool IsSystemFolder(const std::string& folder)
+{
+    for (const char* system : {"/usr/", "/bin/", "/sbin/", "/lib/", "/lib32/", "/lib64/", "/libx32/", "/etc/"})
+        if (folder.rfind(system, 0) == 0)
+            return true;
+    return false;
+}
+
 std::string WithTrailingSlash(const QString& folder)
 {
     std::string path = QFile::encodeName(folder).toStdString();
@@ -33,7 +43,7 @@ std::string DefaultExportFolder()
 
 std::string DefaultExportFolder(const std::string& programFolder)
 {
-    return CanWriteFolder(programFolder) ? programFolder : UserDocumentsFolder();
+    return CanWriteFolder(programFolder) && !IsSystemFolder(programFolder) ? programFolder : UserDocumentsFolder();
 }
 
 std::string UserDocumentsFolder()

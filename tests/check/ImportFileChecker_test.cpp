@@ -78,7 +78,8 @@ TEST(ImportFileChecker, FindsBrokenLines)
         {"not a number", kSale, Replace(kSale, "|1.500|", "|NAN|") + crlf, 10, "not a number"},
         {"unknown document type", kSale, Replace(kSale, "3|101", "7|101") + crlf, 1, "unknown document type"},
         {"document type of the other file", kSale, kDelivery + crlf, 1, "belongs in the deliveries file"},
-        {"bad payment method", kSale, Replace(kSale, "|2|0|", "|7|0|") + crlf, 13, "unknown payment method, 1 to 6 expected"},
+        {"bad payment method", kSale, Replace(kSale, "|2|0|", "|0|0|") + crlf, 13, "not a payment method code, 1 to 255 expected"},
+        {"payment method past a byte", kSale, Replace(kSale, "|2|0|", "|256|0|") + crlf, 13, "not a payment method code"},
         {"bad payment time", kDelivery, Replace(kDelivery, "|2|4", "|3|4") + crlf, 13, "unknown payment time"},
         {"bad invoice flag", kSale, Replace(kSale, "|2|0|", "|2|T|") + crlf, 14, "unknown invoice flag"},
         {"write-off not in cash", kWriteOff, Replace(kWriteOff, "|1.70|1", "|1.70|2") + crlf, 13, "\"1\" expected"},
@@ -86,7 +87,7 @@ TEST(ImportFileChecker, FindsBrokenLines)
         {"article code beyond 32 bits", kSale, Replace(kSale, "|7|", "|2147483648|") + crlf, 7, "outside the 32-bit integer range"},
         {"value invoice mark", kValueInvoice, Replace(kValueInvoice, "Tuk da izleze", "Tuk") + crlf, 14, "\"Tuk da izleze\" expected"},
         {"LF-only line end", kSale, kSale + "\n", 0, "ends with LF without CR"},
-        {"lone CR inside", kSale, Replace(kSale, "remark", "re\rmark") + crlf, 16, "CR without LF"},
+        {"lone CR inside a number", kSale, Replace(kSale, "|1.500|", "|1.5\r00|") + crlf, 10, "\"1.5\\x0D00\": not a number"},
         {"no line end after the last line", kSale, kSale, 0, "the last line has no CR LF"},
         {"UTF-8 text", kSale, Replace(kSale, "Art", "\xD0\x90\xD1\x81\xD0\xBF\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBD") + crlf, 8, "UTF-8 text"},
         {"UTF-8 field among Windows-1251 ones", kSale, Replace(Replace(kSale, "Name", "\xC8\xE2\xE0\xED"), "Art", "\xD0\x90\xD1\x81\xD0\xBF\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBD") + crlf, 8, "UTF-8 text"},
@@ -158,4 +159,97 @@ TEST(ImportFileChecker, ListsTheFirstTwentyBadLinesAndCountsTheRest)
     // the control totals leave the bad numbers out
     EXPECT_EQ(check.Totals[0].Column, "quantity");
     EXPECT_EQ(check.Totals[0].Sum, "1.500");
+}
+
+// What the exporter writes from any database content: payment codes of 7 and more as the database
+// holds them, control characters and a lone CR in texts, "|" in two texts of one line.
+TEST(ImportFileChecker, AcceptsEveryLineTheExporterCanWrite)
+{
+    const std::string healthFundReimbursement = "4|100|05.03.2024|123|Name|BG1|7|Art|pcs|2.000|1.50|0.50|3.00|1.00|1|1|5|";
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        std::int64_t separatorLines;
+    } cases[] = {
+        {"payment codes 7 and 255", {kSale, Replace(kSale, "|2|0|", "|7|0|"), Replace(kSale, "|2|0|", "|255|0|")}, 0},
+        {"control characters in texts",
+         {kSale, Replace(kSale, "remark", "re\x01m\ta\x1Frk"), Replace(kSale, "|Name|", "|Na\x7Fme|")}, 0},
+        {"lone CR in a remark and a name", {kSale, Replace(kSale, "remark", "re\rmark"), Replace(kSale, "|Art|", "|A\rrt|")}, 0},
+        {"CR at the end of a text, before the line end", {kSale, Replace(kSale, "remark", "remark\r")}, 0},
+        {"\"|\" in the invoice number and the remark",
+         {kSale, Replace(Replace(kSale, "|101|", "|F|101|"), "remark", "form | 5")}, 1},
+        {"\"|\" in two texts with the reimbursement columns",
+         {healthFundReimbursement, Replace(Replace(healthFundReimbursement, "|100|", "|F|100|"), "|5|", "|5|a|b")}, 1},
+        {"\"|\" in two texts of the first line, then lines that fix the layout",
+         {Replace(Replace(kSale, "|101|", "|F|101|"), "remark", "form | 5"), kSale}, 1},
+        {"\"|\" in two texts and a CR in a third",
+         {kSale, Replace(Replace(Replace(kSale, "|101|", "|F|101|"), "remark", "form | 5"), "|Name|", "|Na\rme|")}, 1},
+    };
+    for (const auto& c : cases) {
+        const TImportFileCheck check = CheckImportText(File(c.lines));
+        EXPECT_TRUE(check.Valid()) << c.name << ": " << (check.Problems.empty() ? "" : check.Problems[0].Reason);
+        EXPECT_EQ(check.SeparatorLines, c.separatorLines) << c.name;
+        EXPECT_EQ(check.Lines, static_cast<std::int64_t>(c.lines.size())) << c.name;
+    }
+}
+
+TEST(ImportFileChecker, NamesTheTextsOfALineWithSeparatorsInTwoTexts)
+{
+    const std::string twoTexts = Replace(Replace(kSale, "|101|", "|F|101|"), "remark", "form | 5");
+    const TImportFileCheck check = CheckImportText(File({kSale, twoTexts}));
+    ASSERT_EQ(check.SeparatorNotes.size(), 1u);
+    const TLineProblem& note = check.SeparatorNotes[0];
+    EXPECT_EQ(note.Line, 2);
+    EXPECT_EQ(note.Field, 2u);
+    EXPECT_NE(note.FieldName.find("document number"), std::string::npos) << note.FieldName;
+    EXPECT_NE(note.FieldName.find("remark"), std::string::npos) << note.FieldName;
+    EXPECT_NE(note.Reason.find("two of the texts"), std::string::npos) << note.Reason;
+    EXPECT_NE(note.Reason.find("18 fields instead of 16"), std::string::npos) << note.Reason;
+    // the amounts are read from their own columns: the same sums as two plain lines
+    const TImportFileCheck plain = CheckImportText(File({kSale, kSale}));
+    ASSERT_EQ(check.Totals.size(), plain.Totals.size());
+    for (std::size_t i = 0; i < plain.Totals.size(); ++i) {
+        EXPECT_EQ(check.Totals[i].Column, plain.Totals[i].Column);
+        EXPECT_EQ(check.Totals[i].Sum, plain.Totals[i].Sum) << plain.Totals[i].Column;
+    }
+}
+
+// Every field of every line kind with a control byte, a byte above 0x7F, a UTF-8 letter or a
+// separator in it: the reasons and notes show such bytes escaped, never raw.
+TEST(ImportFileChecker, ReasonsShowNoRawBytes)
+{
+    const std::string oddBytes[] = {"\x01", "\r", "\x1B[2J", "\x7F", "\x98", "\xC0\xE1", "\xD0\x90\xD1\x81",
+        std::string("\0", 1), "|\xE9", "\"\\"};
+    std::vector<std::string> lines;
+    for (const std::string& line : {kSale, kHealthFundSale, kWriteOff, kReport, kValueInvoice, kDelivery, kCorrection}) {
+        std::vector<std::size_t> starts{0};
+        for (std::size_t i = 0; i < line.size(); ++i)
+            if (line[i] == '|')
+                starts.push_back(i + 1);
+        for (const std::size_t start : starts)
+            for (const std::string& odd : oddBytes) {
+                lines.push_back(std::string(line).insert(start, odd));
+                lines.push_back(std::string(line).insert(start, "1" + odd));
+            }
+    }
+    const auto printable = [](const std::string& text) {
+        for (const char c : text)
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+                return false;
+        return true;
+    };
+    std::size_t reasons = 0;
+    for (const std::string& line : lines) {
+        // after a line of each file, so that every check is reached
+        for (const std::string& first : {kSale, kDelivery}) {
+            const TImportFileCheck check = CheckImportText(File({first, line}));
+            for (const auto* problems : {&check.Problems, &check.SeparatorNotes})
+                for (const TLineProblem& problem : *problems) {
+                    ++reasons;
+                    EXPECT_TRUE(printable(problem.Reason)) << problem.Reason;
+                    EXPECT_TRUE(printable(problem.FieldName)) << problem.FieldName;
+                }
+        }
+    }
+    EXPECT_GT(reasons, lines.size());
 }

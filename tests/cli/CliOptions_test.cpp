@@ -90,7 +90,6 @@ TEST(CliOptions, PeriodsStandForFromAndTo)
         {"2026-10", kToday, EncodeDate(2026, 10, 1), EncodeDate(2026, 10, 31)},
         {"2024-02", kToday, EncodeDate(2024, 2, 1), EncodeDate(2024, 2, 29)},
         {"2026-12", kToday, EncodeDate(2026, 12, 1), kToday},
-        {"2027-01", kToday, kToday, kToday},
         {"last-month", kToday, EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30)},
         {"last-month", EncodeDate(2027, 1, 1), EncodeDate(2026, 12, 1), EncodeDate(2026, 12, 31)},
         {"last-month", EncodeDate(2026, 3, 31), EncodeDate(2026, 2, 1), EncodeDate(2026, 2, 28)},

@@ -19,7 +19,7 @@ TEST(CliReport, AnInterruptedRunNamesItsSignal)
     TCliRunRecord record;
     record.SetFiles("", "/tmp/s.txt");
     record.StepStarted(TExportStep::Sales);
-    record.LineWritten(TExportStep::Sales, "3|x");
+    record.LineWritten(TExportStep::Sales, TExportLine{"3|x", {1, 3}});
     const QDateTime started = QDateTime::currentDateTimeUtc();
     const std::string text = BuildCliReport({options, record, 143, started, started.addMSecs(1500)});
     const QJsonObject report = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 
@@ -358,6 +359,30 @@ TEST_F(FormStoreTest, MaximisedFormKeepsItsNormalPlaceOverStoreAndRestore)
     ASSERT_TRUE(form.isMaximized());
     form.showNormal();
     EXPECT_EQ(QRect(form.pos(), form.size()), QRect(40, 30, 320, 210)) << "back where it was before maximising";
+    EXPECT_TRUE(Errors.empty());
+}
+
+// A window manager may draw no frame around a window that fills the screen: the place of the
+// normal rectangle is measured with the frame of the normal state. (Offscreen, a full-screen
+// window has no frame and a normal one has.)
+TEST_F(FormStoreTest, AFormWithoutAFrameWhileItFillsTheScreenKeepsItsNormalPlace)
+{
+    WriteValues({{"Left", "40"}, {"Top", "30"}, {"Width", "320"}, {"Height", "210"}});
+    for (int round = 0; round < 3; ++round) {
+        TTestForm form;
+        MakeStore(form);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        const QPoint frameOffset = form.geometry().topLeft() - form.pos();
+        form.showFullScreen();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.geometry().topLeft() - form.pos() != frameOffset; }))
+            << "the full-screen window has a frame of its own";
+        form.DestroyWindow();
+    }
+    EXPECT_EQ(ReadValue("Left"), "40");
+    EXPECT_EQ(ReadValue("Top"), "30");
+    EXPECT_EQ(ReadValue("Width"), "320");
+    EXPECT_EQ(ReadValue("Height"), "210");
     EXPECT_TRUE(Errors.empty());
 }
 

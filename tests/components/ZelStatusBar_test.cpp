@@ -83,7 +83,7 @@ protected:
     std::unique_ptr<TZelStatusBar> Bar;
 };
 
-TEST_F(StatusBarTest, PartsLieLeftToRightAndTheLastReachesTheRightEnd)
+TEST_F(StatusBarTest, PartsLieLeftToRightAndTheLastReachesTheSizeGrip)
 {
     AddPanel(sptNormal, 100);
     AddPanel(sptNormal, 50);
@@ -97,8 +97,10 @@ TEST_F(StatusBarTest, PartsLieLeftToRightAndTheLastReachesTheRightEnd)
     EXPECT_EQ(second.left(), 100);
     EXPECT_EQ(last.left(), 150);
     EXPECT_LT(first.right(), second.left());
-    EXPECT_EQ(last.right(), Bar->width() - 1);
+    EXPECT_EQ(last.right(), Bar->width() - 1 - 16);
     EXPECT_EQ(Bar->PanelAt(second.center()), 1);
+    Bar->SetSizeGrip(false);
+    EXPECT_EQ(Bar->GetPanelRect(2).right(), Bar->width() - 1);
 }
 
 struct GaugeCase {
@@ -544,6 +546,29 @@ TEST_F(StatusBarTest, AssigningPanelsCopiesThemAndVersionIsFixed)
     EXPECT_EQ(copy.Panels()[1].DisplayName(), QStringLiteral("Брой записи:"));
     EXPECT_EQ(copy.Panels()[0].DisplayName(), QStringLiteral("sptGauge"));
     EXPECT_EQ(copy.Version(), QStringLiteral("TZelStatusBar v1.24"));
+}
+
+// The size grip never covers text: the last part's text ends where the grip begins, also when the
+// part is drawn again on its own.
+TEST_F(StatusBarTest, TheSizeGripCoversNoTextOfTheLastPart)
+{
+    AddPanel(sptNormal, 300, QStringLiteral("x"));
+    TZelStatusPanel& last = AddPanel(sptNormal, 120, QStringLiteral("Няма записи!"));
+    last.SetAlignment(taRightJustify);
+    Show();
+    const QRect underGrip(Bar->width() - 16, 2, 16, Bar->height() - 4);
+    const QRect beforeGrip(Bar->GetPanelRect(1).left(), 2, Bar->width() - 16 - Bar->GetPanelRect(1).left(), Bar->height() - 4);
+    EXPECT_EQ(CountNear(Screen(), underGrip, Bar->FontColor()), 0);
+    EXPECT_GT(CountNear(Screen(), beforeGrip, Bar->FontColor()), 0);
+
+    last.SetText(QStringLiteral("Брой записи: 12345"));
+    Bar->ProcessPendingPaints();
+    EXPECT_EQ(CountNear(Screen(), underGrip, Bar->FontColor()), 0) << "a part drawn on its own";
+
+    // without the grip the text reaches the right end
+    Bar->SetSizeGrip(false);
+    Bar->ProcessPendingPaints();
+    EXPECT_GT(CountNear(Screen(), underGrip, Bar->FontColor()), 0);
 }
 
 TEST_F(StatusBarTest, FreeingTheBarReleasesEveryRegistration)

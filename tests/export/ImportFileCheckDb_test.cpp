@@ -3,6 +3,7 @@
 #include "check/ImportCheckReport.h"
 #include "check/ImportFileChecker.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -145,5 +146,30 @@ TEST_F(ImportFileCheck, BreakingALineOfARealExportIsCaught)
         ASSERT_FALSE(check.Problems.empty()) << c.name;
         EXPECT_EQ(check.Problems[0].Line, 2) << c.name;
         EXPECT_EQ(check.Problems[0].Field, c.reportedField) << c.name << ": " << check.Problems[0].Reason;
+    }
+}
+
+// Database content that the exporter writes as it is: a payment code beyond the known six, control
+// characters and a lone CR in texts, "|" in the invoice number and in the remark of one sale.
+TEST_F(ImportFileCheck, TextsAndCodesAsTheDatabaseHoldsThemPass)
+{
+    Database().Execute("INSERT INTO N_PAYMENT_TYPE (ID, NAME) VALUES (7, 'Voucher');");
+    Database().Execute("UPDATE SALE SET PAYMENT_TYPE_ID = 7, INVOICE_NO = 'F|0000000126' WHERE ID = 4;");
+    Database().Execute("UPDATE PRESCRIPTION_SALE SET REMARK = 'Rx | form' || ASCII_CHAR(13) || 'MZ' || ASCII_CHAR(1) "
+                       "|| ASCII_CHAR(9) || '5' WHERE ID = 4;");
+    Database().Execute("UPDATE ARTICLE SET CYR_NAME = 'Tab' || ASCII_CHAR(13) || 'lets' || ASCII_CHAR(31) || '12' WHERE ID = 23;");
+    for (const bool reimbursement : {false, true}) {
+        Settings().ExportReimbursment = reimbursement;
+        ExportYear(2026);
+        const std::string sales = ReadFile(File("s.txt"));
+        ASSERT_NE(sales.find("|7|"), std::string::npos);
+        ASSERT_NE(sales.find("F|0000000126"), std::string::npos);
+        ASSERT_NE(sales.find("Tab\rlets\x1F" "12"), std::string::npos);
+        const TImportFileCheck check = CheckImportFile(File("s.txt"));
+        EXPECT_TRUE(check.Valid()) << "reimbursement " << reimbursement << "\n" << Describe(check);
+        // both lines of the sale are listed with "|" in two texts
+        const auto twoTexts = std::count_if(check.SeparatorNotes.begin(), check.SeparatorNotes.end(),
+            [](const TLineProblem& note) { return note.FieldName == "document number or remark"; });
+        EXPECT_EQ(twoTexts, 2) << Describe(check);
     }
 }

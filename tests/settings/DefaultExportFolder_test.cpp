@@ -135,3 +135,15 @@ TEST_F(DefaultOutputFolder, DefaultFileNamesLieInTheDefaultFolderAndStoredNamesA
     EXPECT_EQ(settings.SalesExportFileName, "C:\\Kredora\\Import_Sales.txt");
     EXPECT_EQ(TemporaryRegistry::ReadRoot(TRootKey::HKEY_LOCAL_MACHINE), stored);
 }
+
+// An installed program never writes beside itself in the system's folders, also when root, who
+// can write there, runs it.
+TEST_F(DefaultOutputFolder, ASystemFolderGivesTheDocumentsFolderAlsoForRoot)
+{
+    MakeFolder("Documents");
+    for (const char* folder : {"/usr/bin/", "/usr/local/bin/", "/usr/lib/x86_64-linux-gnu/", "/bin/", "/sbin/"})
+        EXPECT_EQ(DefaultExportFolder(folder), Home() + "/Documents/") << folder;
+    // a folder that only begins like one is not a system folder
+    const std::string program = MakeFolder("usr/bin") + "/";
+    EXPECT_EQ(DefaultExportFolder(program), program);
+}

@@ -1,0 +1,179 @@
+// The run report and the checker's report at their edges: names that are not UTF-8, texts that
+// hold the separator, a report path that names an import file, answers that cannot be written.
+#include "CliExporterFixture.h"
+#include "cli/CliOptions.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+// "Доставки.txt" and "База" in Windows-1251: bytes that are not UTF-8.
+const std::string kCp1251Deliveries = "\xC4\xEE\xF1\xF2\xE0\xE2\xEA\xE8.txt";
+const std::string kCp1251Folder = "\xC1\xE0\xE7\xE0";
+const char* const kSaleLine = "3|101|05.03.2024|123|Name|BG1|7|Art|pcs|1.500|2.25|3.38|2|0|5|remark\r\n";
+
+QJsonObject ReadJson(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return QJsonDocument::fromJson(QByteArray::fromStdString(content.str())).object();
+}
+
+std::string PercentDecoded(const QString& text)
+{
+    return QByteArray::fromPercentEncoding(text.toUtf8()).toStdString();
+}
+
+std::string Sha256(const std::string& bytes)
+{
+    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+std::string Totals(const QJsonObject& report)
+{
+    return QJsonDocument(report["steps"].toArray()).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// The real program file with its standard output on /dev/full.
+int RunProgramIntoFullDevice(const std::string& arguments)
+{
+    const int status = std::system((std::string(EXPORT_KREDORA_CLI) + " " + arguments + " >/dev/full 2>/dev/null").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TEST_F(CliExporter, ReportKeepsNamesThatAreNotUtf8Recoverable)
+{
+    const std::string deliveries = File(kCp1251Deliveries);
+    const auto run = Run({"--period", "2026-10", "--deliveries-file", deliveries, "--report", File("r.json")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const QJsonObject entry = ReadJson(File("r.json"))["files"].toArray()[0].toObject();
+    EXPECT_TRUE(entry["pathPercentEncoded"].toBool());
+    EXPECT_EQ(PercentDecoded(entry["path"].toString()), deliveries);
+    EXPECT_FALSE(entry.contains("error")) << entry["error"].toString().toStdString();
+    const std::string content = Read(deliveries);
+    EXPECT_EQ(entry["bytes"].toInteger(), static_cast<qint64>(content.size()));
+    EXPECT_EQ(entry["sha256"].toString().toStdString(), Sha256(content));
+    // a UTF-8 name stays as it is, without the mark
+    const QJsonObject sales = ReadJson(File("r.json"))["files"].toArray()[1].toObject();
+    EXPECT_EQ(sales["path"].toString().toStdString(), File("Import_Sales.txt"));
+    EXPECT_FALSE(sales.contains("pathPercentEncoded"));
+
+    // the database location, here of a run that could not connect
+    const auto unconnected = Run({"--period", "2026-10", "--host", "localhost", "--database-folder",
+                                  File(kCp1251Folder + "%20"), "--report", File("r.json")});
+    EXPECT_EQ(unconnected.ExitCode, 3);
+    const QJsonObject report = ReadJson(File("r.json"));
+    EXPECT_TRUE(report["databasePercentEncoded"].toBool());
+    EXPECT_EQ(PercentDecoded(report["database"].toString()), "127.0.0.1:" + File(kCp1251Folder + "%20") + "/Medikon2.gdb");
+}
+
+TEST_F(CliExporter, CheckReportKeepsNamesThatAreNotUtf8Recoverable)
+{
+    const std::string path = File(kCp1251Deliveries);
+    std::ofstream(path, std::ios::binary) << kSaleLine;
+    const auto run = RunCliCommand({"--check", path, "--report", File("c.json")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const QJsonObject entry = ReadJson(File("c.json"))["files"].toArray()[0].toObject();
+    EXPECT_TRUE(entry["pathPercentEncoded"].toBool());
+    EXPECT_EQ(PercentDecoded(entry["path"].toString()), path);
+    EXPECT_TRUE(entry["valid"].toBool());
+}
+
+// Two texts of one sale hold "|" (the invoice number and the remark): the report sums the same
+// amounts as when they do not.
+TEST_F(CliExporter, ReportTotalsStayInTheirColumnsWhenTextsHoldTheSeparator)
+{
+    m_database->Execute("UPDATE SALE SET INVOICE_NO = 'F-0000000126' WHERE ID = 4;");
+    const std::vector<std::string> args = {"--period", "2026-09", "--operations", "sales", "--report", File("r.json")};
+    ASSERT_EQ(Run(args).ExitCode, 0);
+    const std::string plain = Totals(ReadJson(File("r.json")));
+
+    m_database->Execute("UPDATE SALE SET INVOICE_NO = 'F|0000000126' WHERE ID = 4;");
+    ASSERT_EQ(Run(args).ExitCode, 0);
+    ASSERT_NE(Read(File("Import_Sales.txt")).find("F|0000000126"), std::string::npos);
+    EXPECT_EQ(Totals(ReadJson(File("r.json"))), plain);
+    EXPECT_NE(plain.find("\"value\""), std::string::npos) << plain;
+}
+
+// The report replaces its file as a whole: naming an import file of the run, however it is
+// spelled, is an argument error that leaves every file as it was.
+TEST_F(CliExporter, AReportOverAnImportFileIsAnArgumentError)
+{
+    const std::vector<std::string> period = {"--period", "2026-10"};
+    ASSERT_EQ(Run(period).ExitCode, 0);
+    const std::string deliveries = Read(File("Import_Deliveries.txt"));
+    const std::string sales = Read(File("Import_Sales.txt"));
+    std::filesystem::create_symlink(File("Import_Deliveries.txt"), File("link.txt"));
+    std::filesystem::create_hard_link(File("Import_Sales.txt"), File("hard.txt"));
+    std::filesystem::create_directory(File("sub"));
+
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"the stored deliveries file", {"--report", File("Import_Deliveries.txt")}},
+        {"the stored sales file through \"..\"", {"--report", File("sub/../Import_Sales.txt")}},
+        {"a symbolic link to the deliveries file", {"--report", File("link.txt")}},
+        {"a hard link to the sales file", {"--report", File("hard.txt")}},
+        {"the given sales file", {"--sales-file", File("hard.txt"), "--report", File("hard.txt")}},
+        {"a given file that does not exist yet", {"--deliveries-file", File("new.txt"), "--report", File("sub/../new.txt")}},
+        {"a file of one side that does not exist yet", {"--operations", "sales", "--sales-file", File("new.txt"),
+                                                        "--report", File("./new.txt")}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = period;
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto run = Run(args);
+        EXPECT_EQ(run.ExitCode, 2) << c.what;
+        EXPECT_NE(run.Err.find("--report"), std::string::npos) << c.what << ": " << run.Err;
+        EXPECT_EQ(run.Out, "") << c.what;
+        EXPECT_EQ(Read(File("Import_Deliveries.txt")), deliveries) << c.what;
+        EXPECT_EQ(Read(File("Import_Sales.txt")), sales) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(File("new.txt"))) << c.what;
+    }
+    // --check likewise, for the files it checks
+    const auto check = RunCliCommand({"--check", File("Import_Sales.txt"), "--report", File("hard.txt")});
+    EXPECT_EQ(check.ExitCode, 2);
+    EXPECT_NE(check.Err.find("--report"), std::string::npos) << check.Err;
+    EXPECT_EQ(Read(File("Import_Sales.txt")), sales);
+    // a report beside the files is fine
+    EXPECT_EQ(Run({"--period", "2026-10", "--report", File("r.json")}).ExitCode, 0);
+}
+
+TEST(CliPeriod, AMonthThatHasNotBegunIsAnArgumentError)
+{
+    const TDateTime today = EncodeDate(2026, 12, 15);
+    for (const char* month : {"2099-01", "2027-01"}) {
+        try {
+            ParseCliOptions({"--period", month}, today);
+            ADD_FAILURE() << month;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(std::string(error.what()), std::string("--period: ") + month + " has not begun yet");
+        }
+    }
+    EXPECT_EQ(ParseCliOptions({"--period", "2026-12"}, today).EndDate, today);
+    EXPECT_EQ(ParseCliOptions({"--period", "this-month"}, today).StartDate, EncodeDate(2026, 12, 1));
+    const auto run = RunCliCommand({"--period", "2099-01"});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Err.rfind("export-kredora-cli: --period: 2099-01 has not begun yet\n", 0), 0u) << run.Err;
+}
+
+TEST(CliAnswers, AnAnswerThatCannotBeWrittenEndsWithStatusOne)
+{
+    for (const char* arguments : {"--version", "--help", "-h"})
+        EXPECT_EQ(RunProgramIntoFullDevice(arguments), 1) << arguments;
+    const auto help = RunCliCommand({"-h"});
+    EXPECT_EQ(help.ExitCode, 0);
+    EXPECT_NE(help.Out.find("-h, --help"), std::string::npos);
+}
