@@ -116,14 +116,10 @@ int RunCliChain(const std::vector<std::string>& args, std::ostream& out, std::os
         err << "export-kredora-cli: " << error.what() << "\n" << kChainUsage;
         return ExitWrongArguments;
     }
-    if (options.Export.Help) {
-        out << kCliHelp;
-        return ExitSuccess;
-    }
-    if (options.Export.Version) {
-        out << "export-kredora-cli " << GetFileVersionText(ProgramFilePath(), true) << "\n";
-        return ExitSuccess;
-    }
+    if (options.Export.Help)
+        return Answer(kCliHelp, out, err);
+    if (options.Export.Version)
+        return Answer("export-kredora-cli " + GetFileVersionText(ProgramFilePath(), true) + "\n", out, err);
     std::vector<TChainPharmacy> pharmacies;
     try {
         pharmacies = ReadChainList(options.ListFile);

@@ -114,16 +114,6 @@ std::optional<std::string> ReportReplacesImportFile(const TCliOptions& options, 
     return std::nullopt;
 }
 
-// An answer to --help or --version that cannot be written is a failure, not a success.
-int Answer(const std::string& text, std::ostream& out, std::ostream& err)
-{
-    out << text << std::flush;
-    if (out)
-        return ExitSuccess;
-    err << "export-kredora-cli: the answer cannot be written to standard output\n";
-    return ExitExportFailed;
-}
-
 int RunCliExportWithReport(const TCliOptions& options, std::ostream& out, std::ostream& err)
 {
     TCliRunRecord record;
@@ -140,6 +130,16 @@ int RunCliExportWithReport(const TCliOptions& options, std::ostream& out, std::o
 }
 
 } // namespace
+
+// An answer to --help or --version that cannot be written is a failure, not a success.
+int Answer(const std::string& text, std::ostream& out, std::ostream& err)
+{
+    out << text << std::flush;
+    if (out)
+        return ExitSuccess;
+    err << "export-kredora-cli: the answer cannot be written to standard output\n";
+    return ExitExportFailed;
+}
 
 int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& err, TCliRunRecord* record)
 {

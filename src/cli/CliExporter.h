@@ -4,6 +4,7 @@
 #include "CliRunRecord.h"
 
 #include <ostream>
+#include <string>
 
 enum TCliExitCode {
     ExitSuccess = 0,
@@ -18,6 +19,9 @@ enum TCliExitCode {
 // Writes the success message to `out` and every error text to `err`. A record, when given,
 // learns the database, the files, every line written and the error text.
 int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& err, TCliRunRecord* record = nullptr);
+
+// Writes the answer to --help or --version; one that cannot be written is a failure.
+int Answer(const std::string& text, std::ostream& out, std::ostream& err);
 
 // The command line as main() gets it.
 int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err);
