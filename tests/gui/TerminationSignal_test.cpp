@@ -6,9 +6,13 @@
 #include "components/ZelExecWaitFrm.h"
 #include "components/ZelObjCtrls.h"
 #include "components/ZelObjectDateTimePicker.h"
+#include "database/DatabaseChecks.h"
 #include "platform/DateTime.h"
+#include "platform/Registry.h"
+#include "platform/RegistryFolder.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -19,8 +23,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -183,4 +191,188 @@ TEST_F(TerminationDuringExport, WhileFetching)
     exportEnded = true;
     sender.join();
     EXPECT_TRUE(FileExists(SalesFile()));
+}
+
+// A signal while a modal box is open: the box is answered on the way out, no export starts, no
+// box waits for a click, and the program ends through its event loop.
+namespace {
+
+const char* const kToolOptions = "Software\\Orvanta\\ExportKredora\\Options";
+const char* const kOldDeliveries = "old deliveries\r\n";
+const char* const kOldSales = "old sales\r\n";
+
+// Closes, after a generous deadline, a modal box that is still waiting for the user, and says so.
+class TStuckBoxGuard {
+public:
+    TStuckBoxGuard()
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            while (QWidget* modal = QApplication::activeModalWidget()) {
+                Stuck << MessageBoxText(modal);
+                modal->close();
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->done(QDialog::Rejected);
+                QApplication::processEvents();
+            }
+        });
+        m_timer.start(30000);
+    }
+    QStringList Stuck;
+
+private:
+    QTimer m_timer;
+};
+
+void SendSignalTo(QWidget* box, QStringList& seen, int signalNumber)
+{
+    seen << MessageBoxText(box);
+    ::kill(::getpid(), signalNumber);
+}
+
+} // namespace
+
+TEST(TerminationAtABox, TheVersionQuestionStartsNoExport)
+{
+    BlockTerminationSignals();
+    QApplication::setApplicationName(QString::fromUtf8("Експорт към Кредора"));
+    InstallApplicationErrorBox();
+    const auto database = TestDatabase::Create(true);
+    database->Execute("UPDATE COMPANY_DATA SET VER_MINOR = 1, VER_RELEASE = 26;");
+    TTestFolders folders;
+    const std::string deliveries = folders.Out() + "/Import_Deliveries.txt";
+    const std::string sales = folders.Out() + "/Import_Sales.txt";
+    WriteToolSettings(database->Folder(), deliveries, sales);
+    std::ofstream(deliveries, std::ios::binary) << kOldDeliveries;
+    std::ofstream(sales, std::ios::binary) << kOldSales;
+
+    TGuiDataModule dataModule;
+    ASSERT_TRUE(dataModule.Connected());
+    TMainFrm mainForm;
+    mainForm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainForm));
+    RunUntilIdle();
+    QStringList seen;
+    int exitCode = -1;
+    TStuckBoxGuard guard;
+    {
+        TTerminationSignal terminationSignal;
+        WhenModalActive([&seen](QWidget* box) { SendSignalTo(box, seen, SIGTERM); });
+        // as a click in the running program: from its event loop
+        QTimer::singleShot(0, [&mainForm] { QTest::mouseClick(mainForm.btnExport, Qt::LeftButton); });
+        exitCode = RunEventLoop();
+    }
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0], AsShown(kOldDatabaseVersionQuestion));
+    EXPECT_TRUE(guard.Stuck.isEmpty()) << guard.Stuck.join(" | ").toStdString();
+    EXPECT_FALSE(mainForm.isVisible());
+    EXPECT_FALSE(mainForm.WaitForm().isVisible());
+    EXPECT_EQ(ReadFileBytes(deliveries), kOldDeliveries);
+    EXPECT_EQ(ReadFileBytes(sales), kOldSales);
+}
+
+// A location value of the wrong type shows boxes one after another at start-up; one signal
+// while the first is open ends them all.
+TEST(TerminationAtABox, OneSignalEndsEveryStartUpBox)
+{
+    BlockTerminationSignals();
+    QApplication::setApplicationName(QString::fromUtf8("Експорт към Кредора"));
+    InstallApplicationErrorBox();
+    TTestFolders folders;
+    {
+        TRegistry registry(TRootKey::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(registry.OpenKey(kToolOptions, true));
+        registry.WriteInteger("DatabaseHostName", 1);
+    }
+    QStringList seen;
+    TStuckBoxGuard guard;
+    {
+        TTerminationSignal terminationSignal;
+        WhenModalActive([&seen](QWidget* box) { SendSignalTo(box, seen, SIGTERM); });
+        TGuiDataModule dataModule;
+        EXPECT_FALSE(dataModule.Connected());
+        EXPECT_EQ(TTerminationSignals::Received(), SIGTERM);
+    }
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].toStdString(), "Invalid data type for 'DatabaseHostName'");
+    EXPECT_TRUE(guard.Stuck.isEmpty()) << guard.Stuck.join(" | ").toStdString();
+}
+
+namespace {
+
+// The program file, started under the offscreen platform with its registry in `configFolder`
+// and the three signals blocked, so that one sent at once is waiting for it when main begins.
+pid_t StartWindowProgram(const std::string& configFolder)
+{
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable)
+        if (std::string(*variable).rfind("XDG_CONFIG_HOME=", 0) != 0 &&
+            std::string(*variable).rfind("QT_QPA_PLATFORM=", 0) != 0)
+            environment.emplace_back(*variable);
+    environment.push_back("XDG_CONFIG_HOME=" + configFolder);
+    environment.push_back("QT_QPA_PLATFORM=offscreen");
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string program = KREDORA_GUI_PATH;
+    char* argv[] = {program.data(), nullptr};
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&mask, signalNumber);
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    posix_spawnattr_setsigdefault(&attributes, &mask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv, envp.data()), 0);
+    posix_spawnattr_destroy(&attributes);
+    return pid;
+}
+
+// The exit status, or minus the killing signal; a program still running after a generous
+// deadline is killed (it waits for a click) and gives 1000.
+int WaitForEnd(pid_t pid)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return 1000;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+} // namespace
+
+TEST(TerminationAtABox, TheProgramEndsOnOneSignalDuringItsStartUpBoxes)
+{
+    TTestFolders folders;
+    const std::string config = folders.Root() + "/config";
+    std::filesystem::create_directories(config + "/Orvanta/registry");
+    SetRegistryFolder(config + "/Orvanta/registry");
+    {
+        TRegistry registry(TRootKey::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(registry.OpenKey(kToolOptions, true));
+        registry.WriteInteger("DatabaseHostName", 1);
+        registry.WriteString("DeliveriesExportFileName", folders.Out() + "/d.txt");
+        registry.WriteString("SalesExportFileName", folders.Out() + "/s.txt");
+    }
+    SetRegistryFolder(folders.Registry());
+    for (const int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        const pid_t pid = StartWindowProgram(config);
+        ::kill(pid, signalNumber);
+        EXPECT_EQ(WaitForEnd(pid), 0);
+        // ended before its main window: nothing of it was remembered
+        EXPECT_FALSE(FileExists(config + "/Orvanta/registry/HKEY_CURRENT_USER.reg"));
+    }
 }
