@@ -116,6 +116,9 @@ int RunCliExportWithReport(const TCliOptions& options, std::ostream& out, std::o
 // The client library waits for the server up to its connect timeout whatever signal comes.
 bool ConnectAbandonably(TDM& dataModule, const TCliOptions& options)
 {
+    // A signal that came before is told in order, with the report.
+    if (TTerminationSignals::Received())
+        return false;
     const TAbandonableStage connecting("export");
     return ConnectForRun(dataModule, options);
 }

@@ -136,11 +136,13 @@ public:
                 return false;
         return true;
     }
-    // Waits until `ready` holds or the program has ended; false in the second case.
+    // Waits until `ready` holds; false when the program has ended first, or has not got there
+    // after a generous deadline.
     bool WaitFor(const std::function<bool()>& ready)
     {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!ready()) {
-            if (HasEnded())
+            if (HasEnded() || std::chrono::steady_clock::now() > giveUp)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
