@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -20,6 +21,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -301,9 +304,11 @@ TEST(TerminationAtABox, OneSignalEndsEveryStartUpBox)
 
 namespace {
 
-// The program file, started under the offscreen platform with its registry in `configFolder`
-// and the three signals blocked, so that one sent at once is waiting for it when main begins.
-pid_t StartWindowProgram(const std::string& configFolder)
+// The program file, started with its registry in `configFolder` on the platform of `platform`.
+// With `signalsPending` it starts with the three signals blocked, so that one sent at once is
+// waiting for it when main begins; otherwise with the default mask, as from a shell.
+pid_t StartWindowProgram(const std::string& configFolder, const char* platform = "offscreen",
+                         bool signalsPending = true)
 {
     std::vector<std::string> environment;
     for (char** variable = environ; *variable; ++variable)
@@ -311,7 +316,7 @@ pid_t StartWindowProgram(const std::string& configFolder)
             std::string(*variable).rfind("QT_QPA_PLATFORM=", 0) != 0)
             environment.emplace_back(*variable);
     environment.push_back("XDG_CONFIG_HOME=" + configFolder);
-    environment.push_back("QT_QPA_PLATFORM=offscreen");
+    environment.push_back(std::string("QT_QPA_PLATFORM=") + platform);
     std::vector<char*> envp;
     for (std::string& variable : environment)
         envp.push_back(variable.data());
@@ -321,12 +326,16 @@ pid_t StartWindowProgram(const std::string& configFolder)
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
+    sigset_t terminating;
+    sigemptyset(&terminating);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&terminating, signalNumber);
     sigset_t mask;
     sigemptyset(&mask);
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&mask, signalNumber);
+    if (signalsPending)
+        mask = terminating;
     posix_spawnattr_setsigmask(&attributes, &mask);
-    posix_spawnattr_setsigdefault(&attributes, &mask);
+    posix_spawnattr_setsigdefault(&attributes, &terminating);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
     EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv, envp.data()), 0);
@@ -375,4 +384,126 @@ TEST(TerminationAtABox, TheProgramEndsOnOneSignalDuringItsStartUpBoxes)
         // ended before its main window: nothing of it was remembered
         EXPECT_FALSE(FileExists(config + "/Orvanta/registry/HKEY_CURRENT_USER.reg"));
     }
+}
+
+// The program file on an X display (a virtual one under xvfb-run), its windows seen and clicked
+// through xdotool: a signal while a box of the real program is open.
+namespace {
+
+std::string CommandOutput(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (const size_t count = std::fread(buffer, 1, sizeof buffer, pipe))
+            output.append(buffer, count);
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+std::vector<std::string> VisibleWindowsOf(pid_t pid)
+{
+    std::istringstream lines(CommandOutput("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
+    std::vector<std::string> windows;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            windows.push_back(line);
+    return windows;
+}
+
+// Polls until `ready` holds; false after a generous deadline.
+bool WaitUntil(const std::function<bool()>& ready)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+int WindowWidth(const std::string& window)
+{
+    std::istringstream lines(CommandOutput("xdotool getwindowgeometry --shell " + window));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("WIDTH=", 0) == 0)
+            return std::stoi(line.substr(6));
+    return 0;
+}
+
+class TerminationOnTheDisplay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const bool display = QGuiApplication::platformName() == QLatin1String("xcb") &&
+                             !CommandOutput("command -v xdotool").empty();
+        if (display)
+            return;
+        if (std::getenv("KREDORA_REQUIRE_X11"))
+            FAIL() << "KREDORA_REQUIRE_X11 is set, but there is no X display with xdotool";
+        GTEST_SKIP() << "needs an X display (QT_QPA_PLATFORM=xcb) and xdotool";
+    }
+
+    // The registry of the program in a folder of the test's own.
+    std::string ConfigFolder() const { return m_folders.Root() + "/config"; }
+    void UseProgramRegistry() const
+    {
+        std::filesystem::create_directories(ConfigFolder() + "/Orvanta/registry");
+        SetRegistryFolder(ConfigFolder() + "/Orvanta/registry");
+    }
+
+    TTestFolders m_folders;
+};
+
+} // namespace
+
+TEST_F(TerminationOnTheDisplay, ASignalAtTheVersionQuestionEndsTheProgramWithoutExporting)
+{
+    const auto database = TestDatabase::Create(true);
+    database->Execute("UPDATE COMPANY_DATA SET VER_MINOR = 1, VER_RELEASE = 26;");
+    const std::string deliveries = m_folders.Out() + "/Import_Deliveries.txt";
+    const std::string sales = m_folders.Out() + "/Import_Sales.txt";
+    std::ofstream(deliveries, std::ios::binary) << kOldDeliveries;
+    std::ofstream(sales, std::ios::binary) << kOldSales;
+    UseProgramRegistry();
+    WriteToolSettings(database->Folder(), deliveries, sales);
+
+    const pid_t pid = StartWindowProgram(ConfigFolder(), "xcb", false);
+    std::vector<std::string> windows;
+    ASSERT_TRUE(WaitUntil([&] { return (windows = VisibleWindowsOf(pid)).size() == 1; })) << "no main window";
+    const std::string mainWindow = windows[0];
+    // the export button: 8 pixels into the right-hand column of 134, 10 down, 118 x 28
+    const std::string click = "xdotool mousemove --window " + mainWindow + " " +
+                              std::to_string(WindowWidth(mainWindow) - 134 + 8 + 59) + " 24 click 1";
+    // A click before the window takes input is lost: another one then, until the question shows.
+    ASSERT_TRUE(WaitUntil([&, nextClick = std::chrono::steady_clock::time_point()]() mutable {
+        if (VisibleWindowsOf(pid).size() == 2)
+            return true;
+        if (std::chrono::steady_clock::now() >= nextClick) {
+            CommandOutput(click);
+            nextClick = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        }
+        return false;
+    })) << "no question";
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitForEnd(pid), 0);
+    EXPECT_EQ(ReadFileBytes(deliveries), kOldDeliveries);
+    EXPECT_EQ(ReadFileBytes(sales), kOldSales);
+}
+
+TEST_F(TerminationOnTheDisplay, ASignalAtTheFirstStartUpBoxEndsTheProgram)
+{
+    UseProgramRegistry();
+    {
+        TRegistry registry(TRootKey::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(registry.OpenKey(kToolOptions, true));
+        registry.WriteInteger("DatabaseHostName", 1);
+    }
+    const pid_t pid = StartWindowProgram(ConfigFolder(), "xcb", false);
+    ASSERT_TRUE(WaitUntil([&] { return VisibleWindowsOf(pid).size() == 1; })) << "no box";
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitForEnd(pid), 0);
+    EXPECT_FALSE(FileExists(ConfigFolder() + "/Orvanta/registry/HKEY_CURRENT_USER.reg"));
 }
