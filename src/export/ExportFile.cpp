@@ -109,6 +109,7 @@ void TExportFile::LockExisting(const std::string& fileName)
 {
     if (m_fd >= 0 || fileName.empty())
         return;
+    // Without O_NONBLOCK a named pipe with no reader would hold the run here, before anything.
     const int fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return;

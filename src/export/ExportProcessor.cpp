@@ -7,8 +7,8 @@
 #include "Sale.h"
 #include "database/AppMisc.h"
 #include "platform/ScopeExit.h"
-#include "settings/AppSettings.h"
 #include "platform/TerminationSignals.h"
+#include "settings/AppSettings.h"
 #include "settings/Settings.h"
 
 namespace {

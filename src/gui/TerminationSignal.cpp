@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
-#include <QPointer>
 #include <QTimer>
 
 namespace {
