@@ -1,5 +1,6 @@
 #include "CliCheck.h"
 
+#include "CliInterruption.h"
 #include "check/ImportCheckReport.h"
 #include "check/ImportFileChecker.h"
 #include "platform/AtomicFileWriter.h"
@@ -54,7 +55,11 @@ int CheckFiles(const TCheckArguments& arguments, std::ostream& out, std::ostream
 {
     std::vector<TImportFileCheck> checks;
     for (const std::string& path : arguments.Paths) {
-        checks.push_back(CheckImportFile(path));
+        {
+            // Opening a named pipe or reading a file may wait for good; no signal ends the wait.
+            const TAbandonableStage reading("check");
+            checks.push_back(CheckImportFile(path));
+        }
         const TImportFileCheck& check = checks.back();
         if (!check.Readable()) {
             err << "export-kredora-cli: cannot read " << path << ": " << check.ReadError << "\n";
@@ -64,6 +69,8 @@ int CheckFiles(const TCheckArguments& arguments, std::ostream& out, std::ostream
             out << "\n";
         out << FormatImportCheckText(check);
     }
+    if (const int interrupted = ReportInterruption(err, "check"))
+        return interrupted;
     out << "\n" << FormatImportCheckVerdict(checks) << std::flush;
 
     int status = CheckValid;

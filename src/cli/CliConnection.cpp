@@ -26,19 +26,17 @@ bool ConnectTo(TDM& dataModule, const std::string& host, const std::string& fold
     return true;
 }
 
-// A key whose values cannot be read (a value of the wrong type) does not connect.
+// A value of the key that cannot be read (stored with another type) raises its error.
 bool ConnectWithStoredPart(TDM& dataModule, const TCliOptions& options, const char* key, const char* section)
 {
     std::string host;
     std::string folder;
-    try {
+    {
         const TRegIniFile registry(TRootKey::HKEY_LOCAL_MACHINE, key, false, TRegAccess::ReadOnly);
         if (!registry.HasCurrentKey())
             return false;
         host = options.Host ? *options.Host : registry.ReadString(section, "DatabaseHostName", "");
         folder = options.DatabaseFolder ? *options.DatabaseFolder : registry.ReadString(section, "DatabaseFolder", "");
-    } catch (const std::exception&) {
-        return false;
     }
     return ConnectTo(dataModule, host, folder);
 }
@@ -56,6 +54,12 @@ bool ConnectForRun(TDM& dataModule, const TCliOptions& options)
         return dataModule.ConnectFromRegistry();
     if (options.Host && options.DatabaseFolder)
         return ConnectTo(dataModule, *options.Host, *options.DatabaseFolder);
-    return ConnectWithStoredPart(dataModule, options, Medikon2Key, Medikon2OptionsSection) ||
-           ConnectWithStoredPart(dataModule, options, ExportKredoraOptionsKey, "");
+    // As at start-up, a value that cannot be read ends the connection with its error.
+    try {
+        return ConnectWithStoredPart(dataModule, options, Medikon2Key, Medikon2OptionsSection) ||
+               ConnectWithStoredPart(dataModule, options, ExportKredoraOptionsKey, "");
+    } catch (const std::exception& error) {
+        dataModule.SetConnectError(error.what());
+        return false;
+    }
 }

@@ -126,7 +126,21 @@ int RunCliExportWithReport(const TCliOptions& options, std::ostream& out, std::o
     // The run's own status stands whether or not its report can be written.
     if (!WriteCliReport(*options.ReportFile, {options, record, exitStatus, started, ended}))
         err << "export-kredora-cli: the report cannot be written to '" << *options.ReportFile << "'\n";
+    // A signal while the report was written ends the run as interrupted (told only once).
+    if (exitStatus < 128)
+        if (const int interrupted = ReportInterruption(err))
+            return interrupted;
     return exitStatus;
+}
+
+// The client library waits for the server up to its connect timeout whatever signal comes.
+bool ConnectAbandonably(TDM& dataModule, const TCliOptions& options)
+{
+    // A signal that came before is told in order, with the report.
+    if (TTerminationSignals::Received())
+        return false;
+    const TAbandonableStage connecting("export");
+    return ConnectForRun(dataModule, options);
 }
 
 } // namespace
@@ -153,7 +167,7 @@ int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& er
         ~ResetDM() { SetDM(nullptr); }
     } resetDM;
     TakeCredentialsFromEnvironment(dataModule);
-    if (!ConnectForRun(dataModule, options)) {
+    if (!ConnectAbandonably(dataModule, options)) {
         if (const int interrupted = ReportInterruption(err))
             return interrupted;
         if (record)

@@ -13,14 +13,33 @@ class TCliInterruption {
 public:
     // For main, after TTerminationSignals::BlockInProcess.
     TCliInterruption();
+    ~TCliInterruption();
+    TCliInterruption(const TCliInterruption&) = delete;
+    TCliInterruption& operator=(const TCliInterruption&) = delete;
 
 private:
     TTerminationSignals m_signals;
 };
 
-// 0 while no termination signal has arrived; else writes the line that tells the export was
-// interrupted and gives the exit status of the run.
-int ReportInterruption(std::ostream& err);
+// 0 while no termination signal has arrived; else writes the line that tells the run ("export",
+// "check") was interrupted and gives the exit status of the run.
+int ReportInterruption(std::ostream& err, const char* run = "export");
+
+// A stage of the run that holds nothing to put in order and may wait in a system call that no
+// signal ends (opening a named pipe, reading a file, connecting): a signal during it, or one
+// that came before it, ends the program at once with the interrupted line and 128 + its number.
+// Only the program's watcher (TCliInterruption) ends it; without one the stage changes nothing.
+class TAbandonableStage {
+public:
+    explicit TAbandonableStage(const char* run);
+    ~TAbandonableStage();
+    TAbandonableStage(const TAbandonableStage&) = delete;
+    TAbandonableStage& operator=(const TAbandonableStage&) = delete;
+};
+
+// A closed standard output or error (a pipe whose reader went away) does not end the program:
+// what cannot be written is dropped and the run goes on to its own end.
+void KeepRunningOnClosedPipes();
 
 // The export's progress display (if any) plus the check for a termination signal after every
 // line, so that the export stops with or without a display.

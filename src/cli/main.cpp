@@ -7,6 +7,7 @@ int main(int argc, char** argv)
 {
     // Before the database client library starts any thread of its own.
     TTerminationSignals::BlockInProcess();
+    KeepRunningOnClosedPipes();
     try {
         const TCliInterruption interruption;
         return RunCli(argc, argv, std::cout, std::cerr);

@@ -24,6 +24,7 @@ public:
     // with the error in ConnectError().
     bool ConnectFromRegistry();
     const std::string& ConnectError() const { return m_connectError; }
+    void SetConnectError(const std::string& error) { m_connectError = error; }
     // A user name or password that replaces the stored one in every later connection.
     void OverrideCredentials(std::optional<std::string> userName, std::optional<std::string> password);
     // Commits retaining when a transaction runs, then disconnects.

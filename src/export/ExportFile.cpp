@@ -21,7 +21,18 @@ bool FolderExists(const std::string& fileName)
     return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool IsRegularFile(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 } // namespace
+
+EExportFileBusy::EExportFileBusy(const std::string& fileName)
+    : Exception("Another export is writing the file " + fileName)
+{
+}
 
 TExportFile::~TExportFile()
 {
@@ -74,17 +85,85 @@ void TExportFile::RaiseFromErrno(int systemError) const
     throw RunTimeError(systemError, m_fileName);
 }
 
+bool TExportFile::TryLock() const
+{
+    // Devices and pipes are shared by nature (several runs may write to /dev/null).
+    if (!IsRegularFile(m_fd))
+        return true;
+    // An open file description's lock: it goes with the descriptor, so a run that ends in any
+    // way leaves none behind, and it meets the locks of other processes on network shares too.
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    for (;;) {
+        if (::fcntl(m_fd, F_OFD_SETLK, &lock) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        // A file system without locks is written as it always was.
+        return errno != EAGAIN && errno != EACCES;
+    }
+}
+
+void TExportFile::LockExisting(const std::string& fileName)
+{
+    if (m_fd >= 0 || fileName.empty())
+        return;
+    // Without O_NONBLOCK a named pipe with no reader would hold the run here, before anything.
+    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    m_fd = fd;
+    m_fileName = fileName;
+    if (!IsRegularFile(m_fd) || ::fcntl(m_fd, F_SETFL, 0) != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        return;
+    }
+    if (!TryLock()) {
+        ::close(m_fd);
+        m_fd = -1;
+        throw EExportFileBusy(fileName);
+    }
+}
+
+bool TExportFile::Refers(const std::string& fileName) const
+{
+    struct stat open {};
+    struct stat named {};
+    return m_fd >= 0 && ::fstat(m_fd, &open) == 0 && ::stat(fileName.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+void TExportFile::OpenForWriting(const std::string& fileName)
+{
+    m_fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (m_fd < 0)
+        RaiseFromErrno(errno);
+    if (!TryLock()) {
+        ::close(m_fd);
+        m_fd = -1;
+        throw EExportFileBusy(fileName);
+    }
+}
+
 void TExportFile::Rewrite(const std::string& fileName)
 {
-    if (m_fd >= 0)
+    const bool locked = m_fd >= 0 && fileName == m_fileName;
+    if (m_fd >= 0 && !locked)
         Close();
     m_fileName = fileName;
     m_buffer.clear();
     if (fileName.empty())
         RaiseFromErrno(ENOENT);
-    m_fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (m_fd < 0)
-        RaiseFromErrno(errno);
+    if (!locked)
+        OpenForWriting(fileName);
+    if (IsRegularFile(m_fd) && ::ftruncate(m_fd, 0) != 0) {
+        const int error = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        RaiseFromErrno(error);
+    }
     m_buffer.reserve(kBufferSize + 1024);
 }
 

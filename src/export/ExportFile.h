@@ -5,6 +5,12 @@
 #include <optional>
 #include <string>
 
+// Another export holds the lock of an import file.
+class EExportFileBusy : public Exception {
+public:
+    explicit EExportFileBusy(const std::string& fileName);
+};
+
 // A text file written through an output buffer, with the input/output errors a Windows user
 // reads ("File not found", "Invalid filename", "File access denied", "Disk full", ...).
 class TExportFile {
@@ -14,7 +20,14 @@ public:
     TExportFile(const TExportFile&) = delete;
     TExportFile& operator=(const TExportFile&) = delete;
 
-    // Creates the file or empties an existing one.
+    // Takes the writing lock of `fileName` when it is an existing regular file, without
+    // changing it, so that a run that cannot have all its files changes none. Raises
+    // EExportFileBusy when another export holds the lock; other failures are left for Rewrite.
+    void LockExisting(const std::string& fileName);
+    // Whether the open file is the one `fileName` names (the same file under another name too).
+    bool Refers(const std::string& fileName) const;
+    // Creates the file or empties an existing one, under an exclusive lock taken before the
+    // file is emptied and held until Close; raises EExportFileBusy when another export holds it.
     void Rewrite(const std::string& fileName);
     // The line followed by CR LF.
     void WriteLine(const std::string& line);
@@ -31,6 +44,9 @@ public:
 
 private:
     void Flush();
+    // false when another open file holds a lock on the file
+    bool TryLock() const;
+    void OpenForWriting(const std::string& fileName);
     [[noreturn]] void RaiseFromErrno(int systemError) const;
 
     int m_fd = -1;

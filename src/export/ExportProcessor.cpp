@@ -7,6 +7,7 @@
 #include "Sale.h"
 #include "database/AppMisc.h"
 #include "platform/ScopeExit.h"
+#include "platform/TerminationSignals.h"
 #include "settings/AppSettings.h"
 #include "settings/Settings.h"
 
@@ -73,10 +74,24 @@ TExportProcessor::TExportProcessor(IExportWaitWindow* waitForm, const std::strin
 
 void TExportProcessor::Execute(TExportOperations operations, TExportResult& result)
 {
+    // A program that is ending starts no export (a box answered by the signal that ends it).
+    ThrowIfTerminationRequested();
+    LockExistingFiles(operations);
     const bool deliveriesExported = ExportDeliveriesFile(operations);
     const bool salesExported = ExportSalesFile(operations);
     result.DeliveriesExported = deliveriesExported;
     result.SalesExported = salesExported;
+}
+
+void TExportProcessor::LockExistingFiles(TExportOperations operations)
+{
+    const bool deliveries = !m_deliveriesFileName.empty() && operations.Contains(1);
+    const bool sales = !m_salesFileName.empty() && operations.Contains(2);
+    if (deliveries)
+        m_deliveriesFile.LockExisting(m_deliveriesFileName);
+    // One file for both sides is locked again when the sales side rewrites it.
+    if (sales && !m_deliveriesFile.Refers(m_salesFileName))
+        m_salesFile.LockExisting(m_salesFileName);
 }
 
 bool TExportProcessor::ExportDeliveriesFile(TExportOperations operations)

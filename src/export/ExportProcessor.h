@@ -71,6 +71,8 @@ public:
 private:
     using LineFunction = std::function<TExportLine(const FbQuery&)>;
 
+    // Every existing file of the run is locked before any is emptied.
+    void LockExistingFiles(TExportOperations operations);
     bool ExportDeliveriesFile(TExportOperations operations);
     bool ExportSalesFile(TExportOperations operations);
     void OpenQueryWithTexts(FbQuery& query, const TExportStepTexts& texts);

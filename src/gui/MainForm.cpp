@@ -50,6 +50,7 @@ TMainFrm::TMainFrm()
     CreateControls();
     m_settings = std::make_unique<TSettingsFrm>(this, GuiDM().MsgController, &GuiDM());
     SetAppSettings(m_settings.get());
+    ShowUnreadableSettings();
     FormCreate();
 
     connect(acExport, &QAction::triggered, this, [this] { RunHandler([this] { acExportExecute(); }); });
@@ -63,6 +64,15 @@ TMainFrm::TMainFrm()
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [this] { RunHandler([this] { alMainUpdate(); }); });
     g_mainForm = this;
+}
+
+// A stored value of the wrong type took its default; its error is told once (the start-up
+// connection may have told it already).
+void TMainFrm::ShowUnreadableSettings() const
+{
+    for (const std::string& error : m_settings->UnreadableValueErrors)
+        if (error != GuiDM().ConnectError())
+            ShowApplicationError(QString::fromStdString(error));
 }
 
 TMainFrm::~TMainFrm()

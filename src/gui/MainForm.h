@@ -112,6 +112,7 @@ private:
     void ArrangeControls();
 
     void FormCreate();
+    void ShowUnreadableSettings() const;
     void FormDestroy();
     void FormShow();
     void ShowConnectingMessage();

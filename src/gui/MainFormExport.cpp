@@ -74,7 +74,8 @@ void TMainFrm::ExportData()
         GuiDM().MsgController.ShowError(QString::fromUtf8(message), {mbOK});
         return;
     }
-    if (!CheckDatabaseVersion())
+    // A signal while the question was open answered it on the way out: no export then.
+    if (!CheckDatabaseVersion() || TTerminationSignals::Received())
         return;
     const std::string deliveriesFileName = NeedsExportFile(0) ? GetExportFileName(0) : std::string();
     const std::string salesFileName = NeedsExportFile(1) ? GetExportFileName(1) : std::string();

@@ -60,7 +60,9 @@ QColor ColorFromWindowsValue(unsigned value)
 } // namespace
 
 TSettingsFrm::TSettingsFrm(QWidget* owner, TMessageController& messages, const IConnectionState* connection)
-    : QDialog(owner), TSettings(connection), m_messages(messages)
+    : QDialog(owner),
+      TSettings(connection, TSettingsStoreAccess::ReadWrite, TUnreadableSetting::TakeDefault),
+      m_messages(messages)
 {
     CreateControls();
     BindHandlers();

@@ -3,6 +3,26 @@
 #include "database/DataModule.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QTimer>
+
+namespace {
+
+// Ends the dialog's own event loop, whether or not it accepts being closed.
+void Dismiss(QDialog* dialog)
+{
+    QTimer::singleShot(0, dialog, [dialog] { dialog->done(QDialog::Rejected); });
+}
+
+void DismissOpenDialogs()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
+            Dismiss(dialog);
+}
+
+} // namespace
 
 TTerminationSignal::TTerminationSignal(QObject* parent)
     : QObject(parent),
@@ -13,8 +33,21 @@ TTerminationSignal::TTerminationSignal(QObject* parent)
 {
 }
 
+bool TTerminationSignal::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show)
+        if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow())
+            Dismiss(dialog);
+    return false;
+}
+
 void TTerminationSignal::Terminate()
 {
+    if (!m_ending) {
+        m_ending = true;
+        QApplication::instance()->installEventFilter(this);
+    }
+    DismissOpenDialogs();
     QApplication::closeAllWindows();
     QApplication::quit();
 }

@@ -8,13 +8,19 @@
 // the system asks it to stop with SIGTERM, SIGINT or SIGHUP. The signals must have been
 // blocked first thing in main (TTerminationSignals::BlockInProcess). The watcher drops the
 // database attachment, so that a running export stops at once, and the event loop then closes
-// the windows and ends.
+// the windows and ends. Every dialog or message box that is open then, or that opens later on
+// the way out (the start-up boxes follow one another), is dismissed at once; the code behind a
+// box looks at TTerminationSignals::Received before it acts on the answer.
 class TTerminationSignal : public QObject {
 public:
     explicit TTerminationSignal(QObject* parent = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Terminate();
 
     TTerminationSignals m_signals;
+    bool m_ending = false;
 };

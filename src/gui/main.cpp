@@ -45,6 +45,9 @@ int AnswerInformationOption(int argc, char** argv)
 
 int RunMainWindow()
 {
+    // A signal during the start-up boxes: the program ends without its main window.
+    if (TTerminationSignals::Received())
+        return 0;
     TMainFrm mainForm;
     TZelFormStore::SetApplicationMainForm(&mainForm);
     mainForm.show();

@@ -16,13 +16,38 @@ namespace {
 
 std::atomic<int> g_received{0};
 
-sigset_t TerminationSet()
+bool IsIgnored(int signalNumber)
+{
+    struct sigaction action {};
+    return ::sigaction(signalNumber, nullptr, &action) == 0 && !(action.sa_flags & SA_SIGINFO) &&
+           action.sa_handler == SIG_IGN;
+}
+
+sigset_t AllThree()
 {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&set, signalNumber);
+    return set;
+}
+
+// The three signals less those that the program was started with set to be ignored (nohup, a
+// background job). Those stay blocked like the others, so that the handlers the database client
+// library installs over the ignored disposition never run, but nobody reads them: they stay
+// pending and so ignored. Taken once, before that library can change any disposition.
+sigset_t TakeWatchedSet()
+{
+    sigset_t set = AllThree();
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        if (IsIgnored(signalNumber))
+            sigdelset(&set, signalNumber);
+    return set;
+}
+
+const sigset_t& WatchedSet()
+{
+    static const sigset_t set = TakeWatchedSet();
     return set;
 }
 
@@ -35,15 +60,15 @@ sigset_t TerminationSet()
 
 void TTerminationSignals::BlockInProcess()
 {
-    const sigset_t set = TerminationSet();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    WatchedSet();
+    const sigset_t all = AllThree();
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }
 
 TTerminationSignals::TTerminationSignals(THandler onSignal) : m_onSignal(std::move(onSignal))
 {
     g_received = 0;
-    const sigset_t set = TerminationSet();
-    m_signalFd = ::signalfd(-1, &set, SFD_CLOEXEC);
+    m_signalFd = ::signalfd(-1, &WatchedSet(), SFD_CLOEXEC);
     if (m_signalFd < 0)
         RaiseSystemError("signalfd");
     m_stopFd = ::eventfd(0, EFD_CLOEXEC);

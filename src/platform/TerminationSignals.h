@@ -16,6 +16,8 @@ public:
     using THandler = std::function<void(int signalNumber)>;
 
     // Blocks the three signals in the calling thread; the threads it starts later inherit that.
+    // A signal that the program was started with set to be ignored is never watched: it stays
+    // ignored.
     static void BlockInProcess();
 
     // Starts the watcher thread. It calls `onSignal` (on that thread) for the first signal

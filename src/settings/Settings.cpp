@@ -3,6 +3,7 @@
 #include "DefaultExportFolder.h"
 #include "SettingsKeys.h"
 #include "platform/RegIniFile.h"
+#include "platform/RegistryException.h"
 
 #include <QCollator>
 #include <QString>
@@ -34,11 +35,13 @@ void ChangeLocationPart(std::string& target, const std::string& text, bool& chan
 
 }  // namespace
 
-TSettings::TSettings(const IConnectionState* connection, TSettingsStoreAccess access)
+TSettings::TSettings(const IConnectionState* connection, TSettingsStoreAccess access,
+                     TUnreadableSetting unreadable)
     : DeliveriesExportFileName(DefaultDeliveriesExportFileName()),
       SalesExportFileName(DefaultSalesExportFileName()),
       m_connection(connection),
-      m_access(access)
+      m_access(access),
+      m_unreadable(unreadable)
 {
     ReloadSettings();
 }
@@ -71,30 +74,53 @@ bool TSettings::TakeConnectionLocation()
     return ConnectedAtLoad;
 }
 
+template <class TValue, class TRead>
+TValue TSettings::ReadOrDefault(const TRead& read, const TValue& fallback)
+{
+    try {
+        return read(fallback);
+    } catch (const ERegistryException& error) {
+        if (m_unreadable == TUnreadableSetting::Raise)
+            throw;
+        UnreadableValueErrors.push_back(error.what());
+        return fallback;
+    }
+}
+
 void TSettings::LoadSettings(bool readLocation)
 {
+    UnreadableValueErrors.clear();
     // A key that cannot be opened or created is not an error: every read then gives its default.
     const bool readOnly = m_access == TSettingsStoreAccess::ReadOnly;
     const TRegIniFile registry(TRootKey::HKEY_LOCAL_MACHINE, ExportKredoraOptionsKey, !readOnly,
                                readOnly ? TRegAccess::ReadOnly : TRegAccess::ReadWrite);
+    const auto text = [this, &registry](const char* name, const std::string& fallback) {
+        return ReadOrDefault([&](const std::string& value) { return registry.ReadString("", name, value); }, fallback);
+    };
+    const auto flag = [this, &registry](const char* name, bool fallback) {
+        return ReadOrDefault([&](bool value) { return registry.ReadBool("", name, value); }, fallback);
+    };
+    const auto number = [this, &registry](const char* name, int32_t fallback) {
+        return ReadOrDefault([&](int32_t value) { return registry.ReadInteger("", name, value); }, fallback);
+    };
     if (readLocation) {
-        DatabaseFolder = registry.ReadString("", "DatabaseFolder", "");
-        DatabaseHostName = registry.ReadString("", "DatabaseHostName", "");
+        DatabaseFolder = text("DatabaseFolder", "");
+        DatabaseHostName = text("DatabaseHostName", "");
     }
-    DeliveriesExportFileName = registry.ReadString("", "DeliveriesExportFileName", DefaultDeliveriesExportFileName());
-    SalesExportFileName = registry.ReadString("", "SalesExportFileName", DefaultSalesExportFileName());
-    AllowMultipleInstance = registry.ReadBool("", "AllowMultipleInstance", true);
-    DeliveryPricesRoundFactor = registry.ReadInteger("", "DeliveryPricesRoundFactor", 2);
-    SalePricesRoundFactor = registry.ReadInteger("", "SalePricesRoundFactor", 2);
-    ExportReimbursment = registry.ReadBool("", "ExportReimbursment", false);
-    IncludeVAT = registry.ReadBool("", "IncludeVAT", true);
-    ExportAllSales = registry.ReadBool("", "ExportAllSales", false);
-    ExportSalesWhenTicketIsPrinted = registry.ReadBool("", "ExportSalesWhenTicketIsPrinted", true);
-    ExportSalesWhenHasInvoice = registry.ReadBool("", "ExportSalesWhenHasInvoice", false);
+    DeliveriesExportFileName = text("DeliveriesExportFileName", DefaultDeliveriesExportFileName());
+    SalesExportFileName = text("SalesExportFileName", DefaultSalesExportFileName());
+    AllowMultipleInstance = flag("AllowMultipleInstance", true);
+    DeliveryPricesRoundFactor = number("DeliveryPricesRoundFactor", 2);
+    SalePricesRoundFactor = number("SalePricesRoundFactor", 2);
+    ExportReimbursment = flag("ExportReimbursment", false);
+    IncludeVAT = flag("IncludeVAT", true);
+    ExportAllSales = flag("ExportAllSales", false);
+    ExportSalesWhenTicketIsPrinted = flag("ExportSalesWhenTicketIsPrinted", true);
+    ExportSalesWhenHasInvoice = flag("ExportSalesWhenHasInvoice", false);
     // Some sales must always be exported.
     if (!ExportAllSales && !ExportSalesWhenTicketIsPrinted && !ExportSalesWhenHasInvoice)
         ExportSalesWhenTicketIsPrinted = true;
-    ExportDeliveryPaymentDate = registry.ReadBool("", "ExportDeliveryPaymentDate", false);
+    ExportDeliveryPaymentDate = flag("ExportDeliveryPaymentDate", false);
 }
 
 void TSettings::SaveSettings()

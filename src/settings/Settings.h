@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The export tool's settings, held in memory for the whole run and stored as string values
 // under HKEY_LOCAL_MACHINE\Software\Orvanta\ExportKredora\Options. Each value carries the name
@@ -12,13 +13,18 @@
 // ReadOnly loads without ever creating the key or touching the store (the command-line
 // exporter writes no setting back).
 enum class TSettingsStoreAccess { ReadWrite, ReadOnly };
+// A stored value of another registry type than its own: the load raises its error, or the value
+// takes its default and the error is kept in UnreadableValueErrors (the settings window, which
+// must open so that the user can mend the value; saving then replaces it).
+enum class TUnreadableSetting { Raise, TakeDefault };
 
 class TSettings {
 public:
     // `connection` tells whether the database is open and where (nullptr: never connected).
     // Loads the settings (ReloadSettings); registry errors pass to the caller.
     explicit TSettings(const IConnectionState* connection,
-                       TSettingsStoreAccess access = TSettingsStoreAccess::ReadWrite);
+                       TSettingsStoreAccess access = TSettingsStoreAccess::ReadWrite,
+                       TUnreadableSetting unreadable = TUnreadableSetting::Raise);
     virtual ~TSettings() = default;
 
     TSettings(const TSettings&) = delete;
@@ -39,6 +45,8 @@ public:
     bool ExportSalesWhenTicketIsPrinted = true;
     bool ExportSalesWhenHasInvoice = false;
     bool ExportDeliveryPaymentDate = false;
+    // The errors of the values that took their default at the latest load (TakeDefault only).
+    std::vector<std::string> UnreadableValueErrors;
 
     // Reads every value again; the location comes from the open connection when there is one.
     void ReloadSettings();
@@ -61,6 +69,10 @@ public:
     static std::string DefaultSalesExportFileName();
 
 private:
+    template <class TValue, class TRead>
+    TValue ReadOrDefault(const TRead& read, const TValue& fallback);
+
     const IConnectionState* m_connection;
     TSettingsStoreAccess m_access;
+    TUnreadableSetting m_unreadable;
 };

@@ -1,6 +1,7 @@
 // The real export-kredora-cli, run as a child process over a generated year of data, ends in
 // order when SIGINT, SIGTERM or SIGHUP arrives while it connects, fetches, writes or closes:
 // status 128 + the signal's number, one line that says so, and never the success message.
+#include "ExporterProcess.h"
 #include "TestDatabase.h"
 #include "export/ExportStrings.h"
 #include "platform/RegIniFile.h"
@@ -17,6 +18,8 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -34,109 +37,6 @@ std::string InterruptedLine(int signalNumber)
     return std::string("export-kredora-cli: the export was interrupted by ") + name + " (signal " +
            std::to_string(signalNumber) + ")\n";
 }
-
-struct TEnded {
-    bool Exited = false;  // false: killed by a signal
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-// One run of the program file. It starts with the three signals blocked, as if they had
-// arrived while it was still loading: main takes them over from there.
-class TExporterProcess {
-public:
-    TExporterProcess(const std::vector<std::string>& args, const std::string& outPath)
-    {
-        int errPipe[2];
-        EXPECT_EQ(::pipe(errPipe), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-        posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-        posix_spawn_file_actions_addclose(&actions, errPipe[1]);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t blocked;
-        sigemptyset(&blocked);
-        for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
-            sigaddset(&blocked, signalNumber);
-        posix_spawnattr_setsigmask(&attributes, &blocked);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-        std::vector<char*> argv;
-        std::vector<std::string> all = args;
-        all.insert(all.begin(), KREDORA_CLI_PATH);
-        for (std::string& arg : all)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&m_pid, KREDORA_CLI_PATH, &actions, &attributes, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        ::close(errPipe[1]);
-        m_errFd = errPipe[0];
-        m_outPath = outPath;
-    }
-    ~TExporterProcess()
-    {
-        if (m_errFd >= 0)
-            ::close(m_errFd);
-    }
-
-    // Reads standard error until `seen` holds for what came so far; false when the program
-    // closed it first (it ended).
-    bool WaitForError(const std::function<bool(const std::string&)>& seen)
-    {
-        while (!seen(m_err)) {
-            char buffer[4096];
-            const ssize_t count = ::read(m_errFd, buffer, sizeof buffer);
-            if (count <= 0)
-                return false;
-            m_err.append(buffer, static_cast<size_t>(count));
-        }
-        return true;
-    }
-    // Waits until `ready` holds or the program has ended; false in the second case.
-    bool WaitFor(const std::function<bool()>& ready)
-    {
-        while (!ready()) {
-            pollfd errFd{m_errFd, POLLIN, 0};
-            if (::poll(&errFd, 1, 0) > 0 && !Drain())
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-    void Signal(int signalNumber) const { ::kill(m_pid, signalNumber); }
-
-    TEnded Wait()
-    {
-        while (Drain()) {
-        }
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        std::ifstream out(m_outPath, std::ios::binary);
-        std::ostringstream outText;
-        outText << out.rdbuf();
-        return {WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), outText.str(), m_err};
-    }
-
-private:
-    bool Drain()
-    {
-        char buffer[4096];
-        const ssize_t count = ::read(m_errFd, buffer, sizeof buffer);
-        if (count <= 0)
-            return false;
-        m_err.append(buffer, static_cast<size_t>(count));
-        return true;
-    }
-
-    pid_t m_pid = -1;
-    int m_errFd = -1;
-    std::string m_err;
-    std::string m_outPath;
-};
 
 // Text appears after another one in what the progress display wrote.
 std::function<bool(const std::string&)> AfterStep(const char* step, const std::string& text)
@@ -183,14 +83,14 @@ protected:
     std::string DeliveriesFile() const { return m_folder + "/Import_Deliveries.txt"; }
     std::string SalesFile() const { return m_folder + "/Import_Sales.txt"; }
 
-    std::unique_ptr<TExporterProcess> Start(bool progress)
+    std::unique_ptr<TExporterProcess> Start(bool progress, const TSpawnOptions& options = {})
     {
         std::filesystem::remove(DeliveriesFile());
         std::filesystem::remove(SalesFile());
         std::vector<std::string> args = {"--from", "01.01.2025", "--to", "31.12.2025", "--registry", Registry()};
         if (progress)
             args.push_back("--progress");
-        return std::make_unique<TExporterProcess>(args, m_folder + "/stdout.txt");
+        return std::make_unique<TExporterProcess>(args, m_folder + "/stdout.txt", options);
     }
 
     static void ExpectInterrupted(const TEnded& ended, int signalNumber)
@@ -215,6 +115,7 @@ struct TMoment {
     const char* Name;
     int Signal;
     bool Progress;
+    bool PendingBeforeMain;
     // Waits in the test until the program has reached the moment; false when it ended first.
     std::function<bool(TExporterProcess&)> Reach;
 };
@@ -231,19 +132,19 @@ TEST_F(CliInterruption, EachSignalAtEachStageEndsTheRunInOrder)
     const std::string sales = m_folder + "/Import_Sales.txt";
     const std::vector<TMoment> moments = {
         // pending before main runs: taken over at once, before the connection
-        {"starting", SIGTERM, false, [](TExporterProcess&) { return true; }},
-        {"starting", SIGHUP, true, [](TExporterProcess&) { return true; }},
+        {"starting", SIGTERM, false, true, [](TExporterProcess&) { return true; }},
+        {"starting", SIGHUP, true, true, [](TExporterProcess&) { return true; }},
         // the sales file is opened just before the sales query runs
-        {"fetching the sales", SIGINT, false, sideStarted(sales)},
-        {"fetching the sales", SIGHUP, true,
+        {"fetching the sales", SIGINT, false, false, sideStarted(sales)},
+        {"fetching the sales", SIGHUP, true, false,
          [](TExporterProcess& process) {
              return process.WaitForError(AfterStep(ExportStrings::DeliveryCorrections.Processing, "(100%)"));
          }},
-        {"writing the sales lines", SIGTERM, true,
+        {"writing the sales lines", SIGTERM, true, false,
          [](TExporterProcess& process) {
              return process.WaitForError(AfterStep(ExportStrings::Sales.Processing, ": 1 /"));
          }},
-        {"writing the sales lines", SIGINT, false,
+        {"writing the sales lines", SIGINT, false, false,
          [sales](TExporterProcess& process) {
              return process.WaitFor([sales] {
                  std::error_code error;
@@ -254,7 +155,7 @@ TEST_F(CliInterruption, EachSignalAtEachStageEndsTheRunInOrder)
     for (const TMoment& moment : moments) {
         SCOPED_TRACE(std::string(moment.Name) + ", signal " + std::to_string(moment.Signal) +
                      (moment.Progress ? ", with progress" : ""));
-        const auto process = Start(moment.Progress);
+        const auto process = Start(moment.Progress, {moment.PendingBeforeMain, {}, false});
         ASSERT_TRUE(moment.Reach(*process)) << "the run ended before the moment";
         process->Signal(moment.Signal);
         ExpectInterrupted(process->Wait(), moment.Signal);
@@ -281,7 +182,8 @@ TEST_F(CliInterruption, ASignalAtAnyMomentGivesAnHonestEnd)
     for (int i = 0; i < tries; ++i) {
         const int signalNumber = std::vector<int>{SIGTERM, SIGINT, SIGHUP}[static_cast<size_t>(i % 3)];
         SCOPED_TRACE("try " + std::to_string(i) + ", signal " + std::to_string(signalNumber));
-        const auto process = Start(i % 2 == 1);
+        // The first signal goes at once, before main may have run: it must be pending then.
+        const auto process = Start(i % 2 == 1, {i == 0, {}, false});
         std::this_thread::sleep_for(length * i / tries);
         process->Signal(signalNumber);
         const TEnded ended = process->Wait();
@@ -321,4 +223,102 @@ TEST_F(CliInterruption, AnInterruptedRunLeavesItsReport)
                              "\"error\": \"the export was interrupted by SIGTERM (signal 15)\"",
                              "\"step\": \"sales\"", "Import_Sales.txt"})
         EXPECT_NE(text.str().find(part), std::string::npos) << part << " in\n" << text.str();
+}
+
+namespace {
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+// Signals the caller set to be ignored (nohup, a background job) stay ignored, and a reader of
+// standard output and error that went away does not cut the export short: the run goes to its
+// end with complete files and the export's own status.
+TEST_F(CliInterruption, IgnoredSignalsAndClosedPipesLeaveTheRunWhole)
+{
+    const TEnded whole = Start(false)->Wait();
+    ASSERT_EQ(whole.Status, 0) << whole.Err;
+    const std::string deliveries = ReadWhole(DeliveriesFile());
+    const std::string sales = ReadWhole(SalesFile());
+    const std::string salesFile = SalesFile();
+    const auto writingSales = [salesFile] {
+        std::error_code error;
+        return std::filesystem::file_size(salesFile, error) > 0 && !error;
+    };
+
+    struct TCase {
+        const char* Name;
+        TSpawnOptions Options;
+        std::vector<int> Sent;  // while the sales lines are written
+    };
+    const std::vector<TCase> cases = {
+        {"SIGHUP ignored", {false, {SIGHUP}, false}, {SIGHUP}},
+        {"SIGINT and SIGTERM ignored", {false, {SIGINT, SIGTERM}, false}, {SIGINT, SIGTERM}},
+        {"closed pipes", {false, {}, true}, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto process = Start(true, c.Options);
+        ASSERT_TRUE(process->WaitFor(writingSales)) << "the run ended before it wrote sales lines";
+        for (const int signalNumber : c.Sent)
+            process->Signal(signalNumber);
+        const TEnded ended = process->Wait();
+        EXPECT_TRUE(ended.Exited) << "ended by signal " << -ended.Status;
+        EXPECT_EQ(ended.Status, 0) << ended.Err;
+        EXPECT_EQ(ended.Err.find("interrupted"), std::string::npos) << ended.Err;
+        if (!c.Options.ClosedPipes) {
+            EXPECT_NE(ended.Out.find(kSuccessLine), std::string::npos);
+        }
+        EXPECT_EQ(ReadWhole(DeliveriesFile()), deliveries);
+        EXPECT_EQ(ReadWhole(SalesFile()), sales);
+    }
+    // An ignored signal leaves the others working.
+    const auto process = Start(false, TSpawnOptions{false, {SIGHUP}, false});
+    ASSERT_TRUE(process->WaitFor(writingSales)) << "the run ended before it wrote sales lines";
+    process->Signal(SIGTERM);
+    ExpectInterrupted(process->Wait(), SIGTERM);
+}
+
+
+// --check on a named pipe waits in the system for a writer, then for data; a signal ends it all
+// the same, with 128 + its number and the line that says so.
+TEST(CliCheckInterruption, ASignalEndsACheckThatWaitsOnAFile)
+{
+    char pattern[] = "/tmp/kredora-check-signal-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string fifo = folder + "/Import_Sales.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct TCase {
+        const char* Name;
+        int Signal;
+        bool Writer;  // the test holds the pipe open for writing and writes nothing
+    };
+    for (const TCase& c : {TCase{"opening", SIGTERM, false}, TCase{"opening", SIGHUP, false},
+                           TCase{"reading", SIGINT, true}, TCase{"reading", SIGTERM, true}}) {
+        SCOPED_TRACE(std::string(c.Name) + ", signal " + std::to_string(c.Signal));
+        TExporterProcess process({"--check", fifo}, folder + "/stdout.txt");
+        int writer = -1;
+        if (c.Writer) {
+            // succeeds once the check has the pipe open for reading
+            ASSERT_TRUE(process.WaitFor([&] { return (writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+        } else {
+            ASSERT_TRUE(process.WaitFor([&] { return IsAsleepOpening(process.Pid()); }));
+        }
+        process.Signal(c.Signal);
+        const TEnded ended = process.Wait();
+        if (writer >= 0)
+            ::close(writer);
+        EXPECT_TRUE(ended.Exited) << "ended by signal " << -ended.Status;
+        EXPECT_EQ(ended.Status, 128 + c.Signal);
+        EXPECT_EQ(ended.Err, "export-kredora-cli: the check was interrupted by " +
+                                 std::string(c.Signal == SIGINT ? "SIGINT" : c.Signal == SIGTERM ? "SIGTERM" : "SIGHUP") +
+                                 " (signal " + std::to_string(c.Signal) + ")\n");
+    }
+    std::filesystem::remove_all(folder);
 }

@@ -76,3 +76,54 @@ TEST(CliWrongSettingType, ExitCodeAndMessage)
         std::filesystem::remove_all(folder);
     }
 }
+
+// With only one of --host and --database-folder, the other part comes from the stored keys: a
+// value of the wrong type there ends the run as at start-up; the value that the option replaces
+// is not read at all.
+TEST(CliWrongSettingType, TheStoredPartOfALocationGivenInHalf)
+{
+    const auto database = TestDatabase::Create(true);
+    const std::string noConnection = "Грешка при свързване с базата данни!\n";
+    struct THalfCase {
+        const char* Name;
+        std::vector<TValue> Values;
+        std::vector<std::string> Option;
+        int ExitCode;
+        std::string Err;
+    };
+    const std::vector<THalfCase> cases = {
+        {"--host, the tool's folder", {{kToolOptions, "DatabaseFolder", true}}, {"--host", "localhost"}, 3,
+         "Invalid data type for 'DatabaseFolder'\n" + noConnection},
+        {"--database-folder, the pharmacy's host before a readable tool's key",
+         {{kMedikonOptions, "DatabaseHostName", true}, {kToolOptions, "DatabaseHostName", false}},
+         {"--database-folder", database->Folder()}, 3, "Invalid data type for 'DatabaseHostName'\n" + noConnection},
+        {"--host, the pharmacy's host that it replaces",
+         {{kMedikonOptions, "DatabaseHostName", true}, {kMedikonOptions, "DatabaseFolder", false}},
+         {"--host", "localhost"}, 0, ""},
+    };
+    for (const THalfCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        char pattern[] = "/tmp/kredora-cli-type-XXXXXX";
+        const std::string folder = mkdtemp(pattern);
+        SetRegistryFolder(folder + "/registry");
+        for (const TValue& value : c.Values) {
+            TRegistry registry(TRootKey::HKEY_LOCAL_MACHINE);
+            ASSERT_TRUE(registry.OpenKey(value.Key, true));
+            if (value.Dword)
+                registry.WriteInteger(value.Name, 1);
+            else
+                registry.WriteString(value.Name, std::string(value.Name) == "DatabaseFolder" ? database->Folder()
+                                                                                              : "localhost");
+        }
+        SetRegistryFolder("");
+
+        std::vector<std::string> args = {"--from", "01.10.2026", "--to", "31.10.2026", "--registry", folder + "/registry",
+                                         "--deliveries-file", folder + "/d.txt", "--sales-file", folder + "/s.txt"};
+        args.insert(args.end(), c.Option.begin(), c.Option.end());
+        const TRunResult result = RunCliCommand(args);
+        SetRegistryFolder("");
+        EXPECT_EQ(result.ExitCode, c.ExitCode) << result.Err;
+        EXPECT_EQ(result.Err, c.Err);
+        std::filesystem::remove_all(folder);
+    }
+}

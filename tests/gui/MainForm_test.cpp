@@ -23,8 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -264,6 +267,29 @@ TEST_F(MainFormTest, FailedRunShowsTheWrappedErrorAndKeepsTheDeliveriesFile)
     EXPECT_EQ(PanelText(4), QString::fromUtf8("Няма записи!"));
     ExportReference(TExportOperations{1});
     EXPECT_EQ(ReadFileBytes(DeliveriesFile()), ReadFileBytes(ReferenceFile("d")));
+}
+
+TEST_F(MainFormTest, AFileAnotherExportWritesStopsTheRunBeforeAnyFileChanges)
+{
+    StartProgram();
+    SetPeriod(1, 31);
+    CheckOperations({0});
+    std::ofstream(DeliveriesFile(), std::ios::binary) << "old deliveries\r\n";
+    std::ofstream(SalesFile(), std::ios::binary) << "old sales\r\n";
+    // the lock another export holds while it writes the sales file
+    const int other = ::open(SalesFile().c_str(), O_RDWR | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
+    const TSeenBox seen = ClickExport();
+    ::close(other);
+
+    EXPECT_EQ(seen.Title, QString::fromUtf8("Експорт към Кредора"));
+    EXPECT_EQ(seen.Text, QString::fromUtf8("Възникна грешка по време на процеса!\nAnother export is writing the file ") +
+                             QString::fromStdString(SalesFile()) + ".");
+    EXPECT_EQ(ReadFileBytes(DeliveriesFile()), "old deliveries\r\n");
+    EXPECT_EQ(ReadFileBytes(SalesFile()), "old sales\r\n");
 }
 
 TEST(ApplicationErrorBoxText, FullStopAfterCharactersSortingAfterThePoint)

@@ -6,9 +6,14 @@
 #include "components/ZelExecWaitFrm.h"
 #include "components/ZelObjCtrls.h"
 #include "components/ZelObjectDateTimePicker.h"
+#include "database/DatabaseChecks.h"
 #include "platform/DateTime.h"
+#include "platform/Registry.h"
+#include "platform/RegistryFolder.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -16,11 +21,17 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -183,4 +194,316 @@ TEST_F(TerminationDuringExport, WhileFetching)
     exportEnded = true;
     sender.join();
     EXPECT_TRUE(FileExists(SalesFile()));
+}
+
+// A signal while a modal box is open: the box is answered on the way out, no export starts, no
+// box waits for a click, and the program ends through its event loop.
+namespace {
+
+const char* const kToolOptions = "Software\\Orvanta\\ExportKredora\\Options";
+const char* const kOldDeliveries = "old deliveries\r\n";
+const char* const kOldSales = "old sales\r\n";
+
+// Closes, after a generous deadline, a modal box that is still waiting for the user, and says so.
+class TStuckBoxGuard {
+public:
+    TStuckBoxGuard()
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            while (QWidget* modal = QApplication::activeModalWidget()) {
+                Stuck << MessageBoxText(modal);
+                modal->close();
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->done(QDialog::Rejected);
+                QApplication::processEvents();
+            }
+        });
+        m_timer.start(30000);
+    }
+    QStringList Stuck;
+
+private:
+    QTimer m_timer;
+};
+
+void SendSignalTo(QWidget* box, QStringList& seen, int signalNumber)
+{
+    seen << MessageBoxText(box);
+    ::kill(::getpid(), signalNumber);
+}
+
+} // namespace
+
+TEST(TerminationAtABox, TheVersionQuestionStartsNoExport)
+{
+    BlockTerminationSignals();
+    QApplication::setApplicationName(QString::fromUtf8("Експорт към Кредора"));
+    InstallApplicationErrorBox();
+    const auto database = TestDatabase::Create(true);
+    database->Execute("UPDATE COMPANY_DATA SET VER_MINOR = 1, VER_RELEASE = 26;");
+    TTestFolders folders;
+    const std::string deliveries = folders.Out() + "/Import_Deliveries.txt";
+    const std::string sales = folders.Out() + "/Import_Sales.txt";
+    WriteToolSettings(database->Folder(), deliveries, sales);
+    std::ofstream(deliveries, std::ios::binary) << kOldDeliveries;
+    std::ofstream(sales, std::ios::binary) << kOldSales;
+
+    TGuiDataModule dataModule;
+    ASSERT_TRUE(dataModule.Connected());
+    TMainFrm mainForm;
+    mainForm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainForm));
+    RunUntilIdle();
+    QStringList seen;
+    int exitCode = -1;
+    TStuckBoxGuard guard;
+    {
+        TTerminationSignal terminationSignal;
+        WhenModalActive([&seen](QWidget* box) { SendSignalTo(box, seen, SIGTERM); });
+        // as a click in the running program: from its event loop
+        QTimer::singleShot(0, [&mainForm] { QTest::mouseClick(mainForm.btnExport, Qt::LeftButton); });
+        exitCode = RunEventLoop();
+    }
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0], AsShown(kOldDatabaseVersionQuestion));
+    EXPECT_TRUE(guard.Stuck.isEmpty()) << guard.Stuck.join(" | ").toStdString();
+    EXPECT_FALSE(mainForm.isVisible());
+    EXPECT_FALSE(mainForm.WaitForm().isVisible());
+    EXPECT_EQ(ReadFileBytes(deliveries), kOldDeliveries);
+    EXPECT_EQ(ReadFileBytes(sales), kOldSales);
+}
+
+// A location value of the wrong type shows boxes one after another at start-up; one signal
+// while the first is open ends them all.
+TEST(TerminationAtABox, OneSignalEndsEveryStartUpBox)
+{
+    BlockTerminationSignals();
+    QApplication::setApplicationName(QString::fromUtf8("Експорт към Кредора"));
+    InstallApplicationErrorBox();
+    TTestFolders folders;
+    {
+        TRegistry registry(TRootKey::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(registry.OpenKey(kToolOptions, true));
+        registry.WriteInteger("DatabaseHostName", 1);
+    }
+    QStringList seen;
+    TStuckBoxGuard guard;
+    {
+        TTerminationSignal terminationSignal;
+        WhenModalActive([&seen](QWidget* box) { SendSignalTo(box, seen, SIGTERM); });
+        TGuiDataModule dataModule;
+        EXPECT_FALSE(dataModule.Connected());
+        EXPECT_EQ(TTerminationSignals::Received(), SIGTERM);
+    }
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].toStdString(), "Invalid data type for 'DatabaseHostName'");
+    EXPECT_TRUE(guard.Stuck.isEmpty()) << guard.Stuck.join(" | ").toStdString();
+}
+
+namespace {
+
+// The program file, started with its registry in `configFolder` on the platform of `platform`.
+// With `signalsPending` it starts with the three signals blocked, so that one sent at once is
+// waiting for it when main begins; otherwise with the default mask, as from a shell.
+pid_t StartWindowProgram(const std::string& configFolder, const char* platform = "offscreen",
+                         bool signalsPending = true)
+{
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable)
+        if (std::string(*variable).rfind("XDG_CONFIG_HOME=", 0) != 0 &&
+            std::string(*variable).rfind("QT_QPA_PLATFORM=", 0) != 0)
+            environment.emplace_back(*variable);
+    environment.push_back("XDG_CONFIG_HOME=" + configFolder);
+    environment.push_back(std::string("QT_QPA_PLATFORM=") + platform);
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string program = KREDORA_GUI_PATH;
+    char* argv[] = {program.data(), nullptr};
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t terminating;
+    sigemptyset(&terminating);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&terminating, signalNumber);
+    sigset_t mask;
+    sigemptyset(&mask);
+    if (signalsPending)
+        mask = terminating;
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    posix_spawnattr_setsigdefault(&attributes, &terminating);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv, envp.data()), 0);
+    posix_spawnattr_destroy(&attributes);
+    return pid;
+}
+
+// The exit status, or minus the killing signal; a program still running after a generous
+// deadline is killed (it waits for a click) and gives 1000.
+int WaitForEnd(pid_t pid)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return 1000;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+} // namespace
+
+TEST(TerminationAtABox, TheProgramEndsOnOneSignalDuringItsStartUpBoxes)
+{
+    TTestFolders folders;
+    const std::string config = folders.Root() + "/config";
+    std::filesystem::create_directories(config + "/Orvanta/registry");
+    SetRegistryFolder(config + "/Orvanta/registry");
+    {
+        TRegistry registry(TRootKey::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(registry.OpenKey(kToolOptions, true));
+        registry.WriteInteger("DatabaseHostName", 1);
+        registry.WriteString("DeliveriesExportFileName", folders.Out() + "/d.txt");
+        registry.WriteString("SalesExportFileName", folders.Out() + "/s.txt");
+    }
+    SetRegistryFolder(folders.Registry());
+    for (const int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        const pid_t pid = StartWindowProgram(config);
+        ::kill(pid, signalNumber);
+        EXPECT_EQ(WaitForEnd(pid), 0);
+        // ended before its main window: nothing of it was remembered
+        EXPECT_FALSE(FileExists(config + "/Orvanta/registry/HKEY_CURRENT_USER.reg"));
+    }
+}
+
+// The program file on an X display (a virtual one under xvfb-run), its windows seen and clicked
+// through xdotool: a signal while a box of the real program is open.
+namespace {
+
+std::string CommandOutput(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (const size_t count = std::fread(buffer, 1, sizeof buffer, pipe))
+            output.append(buffer, count);
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+std::vector<std::string> VisibleWindowsOf(pid_t pid)
+{
+    std::istringstream lines(CommandOutput("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
+    std::vector<std::string> windows;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            windows.push_back(line);
+    return windows;
+}
+
+// Polls until `ready` holds; false after a generous deadline.
+bool WaitUntil(const std::function<bool()>& ready)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+int WindowWidth(const std::string& window)
+{
+    std::istringstream lines(CommandOutput("xdotool getwindowgeometry --shell " + window));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("WIDTH=", 0) == 0)
+            return std::stoi(line.substr(6));
+    return 0;
+}
+
+class TerminationOnTheDisplay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const bool display = QGuiApplication::platformName() == QLatin1String("xcb") &&
+                             !CommandOutput("command -v xdotool").empty();
+        if (display)
+            return;
+        if (std::getenv("KREDORA_REQUIRE_X11"))
+            FAIL() << "KREDORA_REQUIRE_X11 is set, but there is no X display with xdotool";
+        GTEST_SKIP() << "needs an X display (QT_QPA_PLATFORM=xcb) and xdotool";
+    }
+
+    // The registry of the program in a folder of the test's own.
+    std::string ConfigFolder() const { return m_folders.Root() + "/config"; }
+    void UseProgramRegistry() const
+    {
+        std::filesystem::create_directories(ConfigFolder() + "/Orvanta/registry");
+        SetRegistryFolder(ConfigFolder() + "/Orvanta/registry");
+    }
+
+    TTestFolders m_folders;
+};
+
+} // namespace
+
+TEST_F(TerminationOnTheDisplay, ASignalAtTheVersionQuestionEndsTheProgramWithoutExporting)
+{
+    const auto database = TestDatabase::Create(true);
+    database->Execute("UPDATE COMPANY_DATA SET VER_MINOR = 1, VER_RELEASE = 26;");
+    const std::string deliveries = m_folders.Out() + "/Import_Deliveries.txt";
+    const std::string sales = m_folders.Out() + "/Import_Sales.txt";
+    std::ofstream(deliveries, std::ios::binary) << kOldDeliveries;
+    std::ofstream(sales, std::ios::binary) << kOldSales;
+    UseProgramRegistry();
+    WriteToolSettings(database->Folder(), deliveries, sales);
+
+    const pid_t pid = StartWindowProgram(ConfigFolder(), "xcb", false);
+    std::vector<std::string> windows;
+    ASSERT_TRUE(WaitUntil([&] { return (windows = VisibleWindowsOf(pid)).size() == 1; })) << "no main window";
+    const std::string mainWindow = windows[0];
+    // the export button: 8 pixels into the right-hand column of 134, 10 down, 118 x 28
+    const std::string click = "xdotool mousemove --window " + mainWindow + " " +
+                              std::to_string(WindowWidth(mainWindow) - 134 + 8 + 59) + " 24 click 1";
+    // A click before the window takes input is lost: another one then, until the question shows.
+    ASSERT_TRUE(WaitUntil([&, nextClick = std::chrono::steady_clock::time_point()]() mutable {
+        if (VisibleWindowsOf(pid).size() == 2)
+            return true;
+        if (std::chrono::steady_clock::now() >= nextClick) {
+            CommandOutput(click);
+            nextClick = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        }
+        return false;
+    })) << "no question";
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitForEnd(pid), 0);
+    EXPECT_EQ(ReadFileBytes(deliveries), kOldDeliveries);
+    EXPECT_EQ(ReadFileBytes(sales), kOldSales);
+}
+
+TEST_F(TerminationOnTheDisplay, ASignalAtTheFirstStartUpBoxEndsTheProgram)
+{
+    UseProgramRegistry();
+    {
+        TRegistry registry(TRootKey::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(registry.OpenKey(kToolOptions, true));
+        registry.WriteInteger("DatabaseHostName", 1);
+    }
+    const pid_t pid = StartWindowProgram(ConfigFolder(), "xcb", false);
+    ASSERT_TRUE(WaitUntil([&] { return VisibleWindowsOf(pid).size() == 1; })) << "no box";
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitForEnd(pid), 0);
+    EXPECT_FALSE(FileExists(ConfigFolder() + "/Orvanta/registry/HKEY_CURRENT_USER.reg"));
 }

@@ -5,12 +5,18 @@
 #include "gui/ApplicationErrorBox.h"
 #include "gui/GuiDataModule.h"
 #include "gui/MainForm.h"
+#include "gui/SettingsDlg.h"
+#include "components/ZelEdit.h"
+#include "components/ZelObjCtrlsBitBtn.h"
 #include "platform/Registry.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -51,7 +57,7 @@ private:
 struct TCase {
     const char* Key;
     const char* Value;
-    bool MainWindowOpens;  // else the settings holder meets the same value and the start ends
+    bool MainWindowOpens;  // else the start ends with the error
 };
 
 } // namespace
@@ -61,7 +67,7 @@ TEST(WrongSettingType, ErrorBoxThenTheUnconnectedStart)
     QApplication::setApplicationName(QString::fromUtf8("Експорт към Кредора"));
     InstallApplicationErrorBox();
     const auto database = TestDatabase::Create();
-    for (const TCase& c : {TCase{kToolOptions, "DatabaseHostName", false}, TCase{kToolOptions, "DatabaseFolder", false},
+    for (const TCase& c : {TCase{kToolOptions, "DatabaseHostName", true}, TCase{kToolOptions, "DatabaseFolder", true},
                            TCase{kMedikonOptions, "DatabaseHostName", true},
                            TCase{kMedikonOptions, "DatabaseFolder", true}}) {
         SCOPED_TRACE(std::string(c.Key) + " " + c.Value);
@@ -107,4 +113,45 @@ TEST(WrongSettingType, APharmacyKeyValueOfTheWrongTypeStopsTheStartUpConnection)
     ASSERT_EQ(recorder.Boxes.size(), 2u);
     EXPECT_EQ(recorder.Boxes[0].second.toStdString(), "Invalid data type for 'DatabaseHostName'");
     EXPECT_EQ(recorder.Boxes[1].second, QString::fromUtf8("Грешка при свързване с базата данни!"));
+}
+
+// The main window opens unconnected after the two boxes (no third one for the same value); the
+// settings holder took the default, the settings dialog shows it, and saving replaces the value.
+TEST(WrongSettingType, TheSettingsDialogShowsTheDefaultAndSavingMendsTheValue)
+{
+    QApplication::setApplicationName(QString::fromUtf8("Експорт към Кредора"));
+    InstallApplicationErrorBox();
+    const auto database = TestDatabase::Create();
+    for (const char* name : {"DatabaseHostName", "DatabaseFolder"}) {
+        SCOPED_TRACE(name);
+        TTestFolders folders;
+        WriteToolSettings(database->Folder(), folders.Out() + "/d.txt", folders.Out() + "/s.txt");
+        WriteDword(kToolOptions, name);
+        const bool badHost = std::string(name) == "DatabaseHostName";
+
+        auto recorder = std::make_unique<TBoxRecorder>();
+        TGuiDataModule dataModule;
+        TMainFrm mainForm;
+        mainForm.show();
+        RunUntilIdle();
+        ASSERT_EQ(recorder->Boxes.size(), 2u);
+        EXPECT_EQ(recorder->Boxes[0].second.toStdString(), "Invalid data type for '" + std::string(name) + "'");
+        EXPECT_EQ(recorder->Boxes[1].second, QString::fromUtf8("Грешка при свързване с базата данни!"));
+        recorder.reset();
+        EXPECT_TRUE(mainForm.isVisible());
+        EXPECT_FALSE(mainForm.btnExport->isEnabled());
+
+        QString shownHost;
+        QString shownFolder;
+        WhenModalActive([&](QWidget*) {
+            shownHost = mainForm.Settings().edDBHost->text();
+            shownFolder = mainForm.Settings().edDBFolder->text();
+            QTest::mouseClick(mainForm.Settings().btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(mainForm.btnSettings, Qt::LeftButton);
+        EXPECT_EQ(shownHost.toStdString(), badHost ? "" : "127.0.0.1");
+        EXPECT_EQ(shownFolder.toStdString(), badHost ? database->Folder() : "");
+        EXPECT_EQ(ReadToolSetting("DatabaseHostName"), badHost ? "" : "127.0.0.1");
+        EXPECT_EQ(ReadToolSetting("DatabaseFolder"), badHost ? database->Folder() : "");
+    }
 }
