@@ -62,6 +62,8 @@ std::string Lowercase(std::string text)
 
 TChainPharmacy ParseLine(const std::string& line, int number)
 {
+    if (line.find('\0') != std::string::npos)  // would cut the run's arguments short
+        FailAt(number, "a NUL byte in the line");
     size_t at = 0;
     TChainPharmacy pharmacy;
     pharmacy.Line = number;

@@ -357,6 +357,8 @@ TEST_F(CliChain, NothingRunsWhenTheCommandCannotBeCarriedOut)
          "is a file of the chain itself"},
         {"a report over an import file", "a localhost /srv/a\n",
          {"--report", Path("out/./a/Import_Sales.txt")}, 2, "is a file of the chain itself"},
+        {"a NUL byte that would cut the folder short", std::string("a localhost /srv/a\0/b\n", 22), {}, 2,
+         "line 1: a NUL byte in the line"},
         {"a period in the wrong form", "a localhost /srv/a\n", {"--period", "10.2026"}, 2, "--period: expected"},
         {"a file where the output folder should be", "a localhost /srv/a\n", {"--output", Path("a-file")}, 1,
          "the output folder '" + Path("a-file") + "' cannot be created"},

@@ -45,6 +45,8 @@ TEST(CliChainList, AcceptsOrRefusesEachShapeOfLine)
          "line 3: the name 'a' is already used on line 1"},
         {"names that differ in case only", "Central localhost /a\ncentral localhost /b\n", {},
          "line 2: the name 'central' is already used on line 1"},
+        {"a NUL byte in the folder", std::string("a localhost /srv/a\nb localhost /srv/b\0/other\n", 45), {},
+         "line 2: a NUL byte in the line"},
         {"only comments", "# nobody\n\n", {}, "the list names no pharmacy"},
         {"an empty file", "", {}, "the list names no pharmacy"},
     };
