@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cstring>
 #include <filesystem>
 #include <netinet/in.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -471,4 +473,74 @@ TEST_F(CliChain, RunKilledFromOutsideGetsAReportFromTheChain)
     EXPECT_TRUE(own["exitStatus"].isNull());
     EXPECT_EQ(Str(own["database"]), "127.0.0.1/" + silent.Host().substr(10) + ":/srv/a/Medikon2.gdb");
     EXPECT_EQ(Str(own["chain"].toObject()["importFiles"]), "kept");
+}
+
+// Paths are bytes: an output folder named in Windows-1251 is no UTF-8, and each run's own
+// report and error text must still be found there.
+TEST_F(CliChain, OutputFolderInWindows1251KeepsEachRunsReportAndError)
+{
+    const auto database = TestDatabase::Create(true);
+    const std::string output = Path("\xC0\xEF\xF2\xE5\xEA\xE8");
+    std::vector<std::string> args = Chain("good localhost " + database->Folder() + "\nclosed localhost " + m_folder +
+                                          "/no database\n",
+                                          {"--report", Path("chain.json")});
+    args[3] = output;
+    const TProgramEnd ended = Run(args);
+
+    EXPECT_EQ(ended.Status, 1) << ended.Err;
+    EXPECT_NE(SummaryLine(ended.Out, "good").find(" success "), std::string::npos) << ended.Out;
+    EXPECT_GT(fs::file_size(output + "/good/Import_Sales.txt"), 1000u);
+    const QJsonArray pharmacies = ReadJson(Path("chain.json"))["pharmacies"].toArray();
+    ASSERT_EQ(pharmacies.size(), 2);
+    const auto ownReport = [&](const std::string& pharmacy) {
+        std::vector<fs::path> reports;
+        for (const auto& entry : fs::directory_iterator(output + "/" + pharmacy + "/reports"))
+            if (entry.path().extension() == ".json")
+                reports.push_back(entry.path());
+        EXPECT_EQ(reports.size(), 1u) << pharmacy;
+        return reports.empty() ? QJsonObject() : ReadJson(reports[0].string());
+    };
+    // the run's own report, with its steps and files, not one the chain made up for it
+    const QJsonObject good = ownReport("good");
+    EXPECT_GE(good["steps"].toArray().size(), 4);
+    EXPECT_EQ(good["files"].toArray().size(), 2);
+    EXPECT_EQ(Str(good["chain"].toObject()["importFiles"]), "replaced");
+    // the run's error text, in both reports
+    const QJsonObject closed = ownReport("closed");
+    EXPECT_EQ(Str(closed["outcome"]), "noConnection");
+    EXPECT_FALSE(Str(closed["error"]).empty());
+    EXPECT_EQ(Str(closed["chain"].toObject()["error"]), Str(closed["error"]));
+    EXPECT_EQ(Str(pharmacies[1].toObject()["error"]), Str(closed["error"]));
+}
+
+// A full disk takes the run's log and its report: the chain still tells why the pharmacy failed.
+TEST_F(CliChain, RunThatLeftNoErrorTextIsStillExplained)
+{
+    const auto database = TestDatabase::Create(true);
+    fs::create_directories(Path("full"));
+    if (::mount("tmpfs", Path("full").c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "a small file system cannot be mounted here: " << std::strerror(errno);
+    struct TUnmount {
+        std::string Folder;
+        ~TUnmount() { ::umount2(Folder.c_str(), MNT_DETACH); }
+    } unmount{Path("full")};
+    fs::create_directories(Path("full/out/central/reports"));
+    {
+        std::ofstream filler(Path("full/filler"), std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+    std::vector<std::string> args =
+        Chain("central localhost " + database->Folder() + "\n", {"--report", Path("chain.json")});
+    args[3] = Path("full/out");
+    const TProgramEnd ended = Run(args);
+
+    EXPECT_EQ(ended.Status, 1) << ended.Err;
+    EXPECT_NE(SummaryLine(ended.Out, "central").find(" exportFailed "), std::string::npos) << ended.Out;
+    const QJsonObject entry = ReadJson(Path("chain.json"))["pharmacies"].toArray()[0].toObject();
+    EXPECT_EQ(Str(entry["outcome"]), "exportFailed");
+    EXPECT_EQ(entry["exitStatus"].toInt(), 1);
+    EXPECT_EQ(Str(entry["error"]), "the run ended with exit status 1 and left no error text");
+    EXPECT_FALSE(fs::exists(Path("full/out/central/Import_Sales.txt")));
 }
