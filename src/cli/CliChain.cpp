@@ -131,6 +131,11 @@ int RunCliChain(const std::vector<std::string>& args, std::ostream& out, std::os
     } catch (const std::invalid_argument& error) {
         err << "export-kredora-cli: " << error.what() << "\n";
         return ExitWrongArguments;
+    } catch (const ETerminationRequested& stopped) {
+        // Nothing has started and no pharmacy is known yet: nothing to sum up.
+        err << "export-kredora-cli: the chain was interrupted by " << TTerminationSignals::SignalName(stopped.SignalNumber)
+            << " (signal " << stopped.SignalNumber << ") while its list was read\n";
+        return 128 + stopped.SignalNumber;
     }
     // A reader that has gone away must not end the chain halfway; what is left to write is lost.
     std::signal(SIGPIPE, SIG_IGN);

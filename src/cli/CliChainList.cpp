@@ -1,9 +1,14 @@
 #include "CliChainList.h"
 
+#include "platform/TerminationSignals.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <poll.h>
+#include <unistd.h>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -11,6 +16,8 @@
 namespace {
 
 const size_t kMaxNameLength = 64;
+// How soon a termination signal is noticed while the list is read from a pipe.
+const int kSignalCheckMs = 100;
 
 bool IsBlank(char c)
 {
@@ -105,15 +112,37 @@ std::vector<TChainPharmacy> ParseChainList(const std::string& text)
 
 std::vector<TChainPharmacy> ReadChainList(const std::string& path)
 {
+    const auto unreadable = [&] { return std::invalid_argument("--chain: the list '" + path + "' cannot be read"); };
     std::error_code error;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in)
-        text << in.rdbuf();
-    if (!in || in.bad() || std::filesystem::is_directory(path, error))
-        throw std::invalid_argument("--chain: the list '" + path + "' cannot be read");
+    if (std::filesystem::is_directory(path, error))
+        throw unreadable();
+    // Not blocking: a list from a pipe whose writer never ends must not keep a signal waiting.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw unreadable();
+    std::string text;
+    char buffer[1 << 16];
+    for (;;) {
+        if (TTerminationSignals::Received() != 0) {
+            ::close(fd);
+            ThrowIfTerminationRequested();
+        }
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, kSignalCheckMs) == 0)
+            continue;
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count > 0) {
+            text.append(buffer, static_cast<size_t>(count));
+        } else if (count == 0) {
+            break;
+        } else if (errno != EAGAIN && errno != EINTR) {
+            ::close(fd);
+            throw unreadable();
+        }
+    }
+    ::close(fd);
     try {
-        return ParseChainList(text.str());
+        return ParseChainList(text);
     } catch (const std::invalid_argument& bad) {
         throw std::invalid_argument("--chain: " + path + ", " + bad.what());
     }

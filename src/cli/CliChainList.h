@@ -19,5 +19,6 @@ struct TChainPharmacy {
 // twice, and when no pharmacy is listed.
 std::vector<TChainPharmacy> ParseChainList(const std::string& text);
 
-// Reads and parses the list file; the messages name the file.
+// Reads and parses the list file; the messages name the file. A list read from a pipe is
+// waited for until its writer ends it, or a termination signal arrives (ETerminationRequested).
 std::vector<TChainPharmacy> ReadChainList(const std::string& path);

@@ -18,6 +18,7 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -543,4 +544,37 @@ TEST_F(CliChain, RunThatLeftNoErrorTextIsStillExplained)
     EXPECT_EQ(entry["exitStatus"].toInt(), 1);
     EXPECT_EQ(Str(entry["error"]), "the run ended with exit status 1 and left no error text");
     EXPECT_FALSE(fs::exists(Path("full/out/central/Import_Sales.txt")));
+}
+
+// A list read from a pipe whose writer never ends it (a generator that hangs): a signal still
+// ends the chain in order, and nothing is written.
+TEST_F(CliChain, SignalWhileTheListIsReadFromAPipeEndsTheChain)
+{
+    ASSERT_EQ(::mkfifo(Path("pharmacies.fifo").c_str(), 0600), 0);
+    std::vector<std::string> args = Chain("", {"--report", Path("chain.json")});
+    args[1] = Path("pharmacies.fifo");
+    const auto chain = Start(args, "chain");
+    // Opened for writing once the chain has it open for reading; then the writer stays silent.
+    int writer = -1;
+    ASSERT_TRUE(Eventually([&] {
+        writer = ::open(Path("pharmacies.fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0;
+    }));
+    ASSERT_GT(::write(writer, "central localhost /srv/", 23), 0);
+    chain->Signal(SIGTERM);
+    siginfo_t info{};
+    const bool ended = Eventually([&] {
+        info.si_pid = 0;
+        return ::waitid(P_PID, static_cast<id_t>(chain->Pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == chain->Pid();
+    }, std::chrono::seconds(60));
+    ::close(writer);
+    EXPECT_TRUE(ended) << "the chain still waits for its list after SIGTERM";
+    const TProgramEnd end = chain->Wait();
+
+    EXPECT_TRUE(end.Exited);
+    EXPECT_EQ(end.Status, 143) << end.Err;
+    EXPECT_NE(end.Err.find("export-kredora-cli: the chain was interrupted by SIGTERM (signal 15)"), std::string::npos)
+        << end.Err;
+    EXPECT_FALSE(fs::exists(Path("out")));
 }
