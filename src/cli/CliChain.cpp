@@ -17,6 +17,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <pthread.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -69,6 +70,23 @@ void KeepStandardDescriptorsTaken()
             ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);  // takes the lowest free descriptor: this one
 }
 
+// The termination signals are blocked in every thread and read by the watcher; a blocked
+// signal is queued even when its action is "ignore", so a signal the caller ignored (nohup's
+// SIGHUP, SIGINT of a job started in the background) would still stop the chain. Unblocked in
+// this thread, the one the system looks at for a signal sent to the process, it is dropped as
+// the caller meant it to be.
+void LeaveIgnoredSignalsIgnored()
+{
+    sigset_t ignored;
+    sigemptyset(&ignored);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current{};
+        if (::sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            sigaddset(&ignored, signalNumber);
+    }
+    ::pthread_sigmask(SIG_UNBLOCK, &ignored, nullptr);
+}
+
 int ChainExitStatus(int signalNumber, const std::vector<TChainOutcome>& outcomes)
 {
     if (signalNumber != 0)
@@ -109,6 +127,7 @@ int RunChain(const TChainOptions& options, const std::vector<TChainPharmacy>& ph
 
 int RunCliChain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
+    LeaveIgnoredSignalsIgnored();
     TChainOptions options;
     try {
         options = ParseChainOptions(args, Today());

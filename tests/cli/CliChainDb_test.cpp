@@ -578,3 +578,50 @@ TEST_F(CliChain, SignalWhileTheListIsReadFromAPipeEndsTheChain)
         << end.Err;
     EXPECT_FALSE(fs::exists(Path("out")));
 }
+
+// A signal the caller set to be ignored (nohup's SIGHUP, SIGINT of a job started in the
+// background) does not stop the chain; the next one that is not ignored does.
+TEST_F(CliChain, SignalTheCallerIgnoresLeavesTheChainRunning)
+{
+    struct TCase {
+        const char* What;
+        int Ignored;  // 0: none
+        int Sent;
+        int Status;
+        std::string Error;
+    };
+    const std::vector<TCase> cases = {
+        {"SIGHUP ignored as by nohup", SIGHUP, SIGHUP, 143, "interrupted by SIGTERM (signal 15)"},
+        {"SIGINT ignored as for a job in the background", SIGINT, SIGINT, 143, "interrupted by SIGTERM (signal 15)"},
+        {"SIGHUP not ignored", 0, SIGHUP, 129, "interrupted by SIGHUP (signal 1)"},
+    };
+    ASSERT_EQ(::mkfifo(Path("pharmacies.fifo").c_str(), 0600), 0);
+    std::vector<std::string> args = Chain("");
+    args[1] = Path("pharmacies.fifo");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        // The chain inherits what the test ignores while it starts.
+        struct sigaction previous{};
+        if (c.Ignored != 0) {
+            struct sigaction ignore{};
+            ignore.sa_handler = SIG_IGN;
+            ::sigaction(c.Ignored, &ignore, &previous);
+        }
+        const auto chain = Start(args, "chain");
+        if (c.Ignored != 0)
+            ::sigaction(c.Ignored, &previous, nullptr);
+        // The chain is reading its list once the pipe can be opened for writing.
+        int writer = -1;
+        ASSERT_TRUE(Eventually([&] {
+            writer = ::open(Path("pharmacies.fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writer >= 0;
+        }));
+        chain->Signal(c.Sent);
+        chain->Signal(SIGTERM);
+        const TProgramEnd ended = chain->Wait();
+        ::close(writer);
+        EXPECT_TRUE(ended.Exited) << "ended by signal " << -ended.Status;
+        EXPECT_EQ(ended.Status, c.Status) << ended.Err;
+        EXPECT_NE(ended.Err.find(c.Error), std::string::npos) << ended.Err;
+    }
+}
