@@ -79,6 +79,10 @@ TChainPharmacy ParseLine(const std::string& line, int number)
     pharmacy.DatabaseFolder = Trimmed(line.substr(at));
     if (pharmacy.Host.empty() || pharmacy.DatabaseFolder.empty())
         FailAt(number, "expected NAME HOST DATABASE_FOLDER, got '" + Trimmed(line) + "'");
+    // The run gets them as arguments: one that starts with '-' would be taken for an option
+    // ("--check" turns the run into a check of files).
+    if (pharmacy.Host[0] == '-' || pharmacy.DatabaseFolder[0] == '-')
+        FailAt(number, "the host and the database folder cannot start with '-', got '" + Trimmed(line) + "'");
     if (!IsSafeName(pharmacy.Name))
         FailAt(number, "'" + pharmacy.Name +
                            "' is not a pharmacy name (up to 64 letters, digits, '.', '_' or '-', not starting with '.')");

@@ -362,6 +362,8 @@ TEST_F(CliChain, NothingRunsWhenTheCommandCannotBeCarriedOut)
          {"--report", Path("out/./a/Import_Sales.txt")}, 2, "is a file of the chain itself"},
         {"a NUL byte that would cut the folder short", std::string("a localhost /srv/a\0/b\n", 22), {}, 2,
          "line 1: a NUL byte in the line"},
+        {"a folder that the run would take for an option", "a localhost /srv/a\nb localhost --check\n", {}, 2,
+         "line 2: the host and the database folder cannot start with '-'"},
         {"a period in the wrong form", "a localhost /srv/a\n", {"--period", "10.2026"}, 2, "--period: expected"},
         {"a file where the output folder should be", "a localhost /srv/a\n", {"--output", Path("a-file")}, 1,
          "the output folder '" + Path("a-file") + "' cannot be created"},
