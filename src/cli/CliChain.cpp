@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <pthread.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +36,12 @@ void RefuseReportOverOwnFiles(const TChainOptions& options, const std::vector<TC
 {
     if (!options.ReportFile)
         return;
+    // The report is written beside its place and renamed over it: a folder, a device or a pipe
+    // (--report /dev/stdout, a link to one) would be replaced by a file, or the report lost.
+    struct stat info{};
+    if (::lstat(options.ReportFile->c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+        !(S_ISLNK(info.st_mode) && ::stat(options.ReportFile->c_str(), &info) == 0 && S_ISREG(info.st_mode)))
+        throw std::invalid_argument("--report: '" + *options.ReportFile + "' is not a file (the report takes its place)");
     const std::filesystem::path report = Normal(*options.ReportFile);
     std::vector<std::string> taken = {options.ListFile, TChainLock::LockFileOf(options.OutputFolder)};
     for (const TChainPharmacy& pharmacy : pharmacies) {

@@ -351,6 +351,8 @@ TEST_F(CliChain, NothingRunsWhenTheCommandCannotBeCarriedOut)
         std::string Error;
     };
     std::ofstream(Path("a-file")) << "not a folder";
+    ASSERT_EQ(::mkfifo(Path("report.fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", Path("null-device"));
     const std::vector<TCase> cases = {
         {"a name that climbs out of the output folder", "central localhost /srv/a\n../x localhost /srv/x\n", {}, 2,
          "line 2: '../x' is not a pharmacy name"},
@@ -364,6 +366,10 @@ TEST_F(CliChain, NothingRunsWhenTheCommandCannotBeCarriedOut)
          "line 1: a NUL byte in the line"},
         {"a folder that the run would take for an option", "a localhost /srv/a\nb localhost --check\n", {}, 2,
          "line 2: the host and the database folder cannot start with '-'"},
+        {"a report over a folder", "a localhost /srv/a\n", {"--report", m_folder}, 2, "is not a file"},
+        {"a report over a pipe", "a localhost /srv/a\n", {"--report", Path("report.fifo")}, 2, "is not a file"},
+        {"a report over a link to a device", "a localhost /srv/a\n", {"--report", Path("null-device")}, 2,
+         "is not a file"},
         {"a period in the wrong form", "a localhost /srv/a\n", {"--period", "10.2026"}, 2, "--period: expected"},
         {"a file where the output folder should be", "a localhost /srv/a\n", {"--output", Path("a-file")}, 1,
          "the output folder '" + Path("a-file") + "' cannot be created"},
@@ -376,6 +382,8 @@ TEST_F(CliChain, NothingRunsWhenTheCommandCannotBeCarriedOut)
         EXPECT_EQ(ended.Out, "");
         EXPECT_FALSE(fs::exists(Path("out")));
         EXPECT_EQ(ReadWhole(Path("a-file")), "not a folder");
+        EXPECT_TRUE(fs::is_fifo(Path("report.fifo")));
+        EXPECT_TRUE(fs::is_symlink(Path("null-device")));
     }
 }
 
