@@ -135,6 +135,9 @@ int RunChain(const TChainOptions& options, const std::vector<TChainPharmacy>& ph
 int RunCliChain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     LeaveIgnoredSignalsIgnored();
+    // A reader that has gone away must not end the chain halfway, nor turn a wrong argument
+    // into a death by SIGPIPE; what is left to write is lost.
+    std::signal(SIGPIPE, SIG_IGN);
     TChainOptions options;
     try {
         options = ParseChainOptions(args, Today());
@@ -163,8 +166,6 @@ int RunCliChain(const std::vector<std::string>& args, std::ostream& out, std::os
             << " (signal " << stopped.SignalNumber << ") while its list was read\n";
         return 128 + stopped.SignalNumber;
     }
-    // A reader that has gone away must not end the chain halfway; what is left to write is lost.
-    std::signal(SIGPIPE, SIG_IGN);
     KeepStandardDescriptorsTaken();
     try {
         return RunChain(options, pharmacies, out, err);

@@ -457,6 +457,32 @@ TEST_F(CliChain, StandardOutputThatNobodyReadsCannotCutTheChainShort)
     ::close(pipeFds[1]);
 }
 
+// Standard output and error into a pipe whose reader has gone (`2>&1 | head -c 1` after head
+// ended): the chain still ends with its own status, not by SIGPIPE.
+TEST_F(CliChain, ErrorsThatNobodyReadsLeaveTheStatusAsItIs)
+{
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ::close(pipeFds[0]);
+    const TStandardOutput output{TStandardOutput::Descriptor, pipeFds[1], true};
+    struct TCase {
+        const char* What;
+        std::string List;
+        std::vector<std::string> More;
+    };
+    const std::vector<TCase> cases = {
+        {"a bad line in the list", "../x localhost /srv/x\n", {}},
+        {"a wrong option", "a localhost /srv/a\n", {"--jobs", "0"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TProgramEnd ended = Start(Chain(c.List, c.More), "chain", output)->Wait();
+        EXPECT_TRUE(ended.Exited) << "ended by signal " << -ended.Status;
+        EXPECT_EQ(ended.Status, 2);
+    }
+    ::close(pipeFds[1]);
+}
+
 TEST_F(CliChain, RunKilledFromOutsideGetsAReportFromTheChain)
 {
     const auto database = TestDatabase::Create(true);
