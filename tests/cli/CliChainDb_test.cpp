@@ -622,7 +622,7 @@ TEST_F(CliChain, SignalTheCallerIgnoresLeavesTheChainRunning)
     struct TCase {
         const char* What;
         int Ignored;  // 0: none
-        int Sent;
+        int Sent;     // Ignored, or not ignored when Ignored is 0
         int Status;
         std::string Error;
     };
@@ -636,16 +636,14 @@ TEST_F(CliChain, SignalTheCallerIgnoresLeavesTheChainRunning)
     args[1] = Path("pharmacies.fifo");
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
-        // The chain inherits what the test ignores while it starts.
+        // The chain inherits what the test ignores while it starts (and nothing the test's own
+        // caller ignores).
         struct sigaction previous{};
-        if (c.Ignored != 0) {
-            struct sigaction ignore{};
-            ignore.sa_handler = SIG_IGN;
-            ::sigaction(c.Ignored, &ignore, &previous);
-        }
+        struct sigaction startWith{};
+        startWith.sa_handler = c.Ignored != 0 ? SIG_IGN : SIG_DFL;
+        ::sigaction(c.Sent, &startWith, &previous);
         const auto chain = Start(args, "chain");
-        if (c.Ignored != 0)
-            ::sigaction(c.Ignored, &previous, nullptr);
+        ::sigaction(c.Sent, &previous, nullptr);
         // The chain is reading its list once the pipe can be opened for writing.
         int writer = -1;
         ASSERT_TRUE(Eventually([&] {
