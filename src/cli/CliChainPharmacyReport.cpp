@@ -100,7 +100,7 @@ QJsonObject ChainPart(const TChainOutcome& outcome)
         {"outcome", Text(outcome.Outcome)},
         {"importFiles", outcome.FilesReplaced ? "replaced" : "kept"},
         {"error", outcome.Error.empty() ? QJsonValue() : QJsonValue(Text(outcome.Error))},
-        {"log", Text(outcome.Paths.LogFile)},
+        {"log", outcome.Paths.LogFile.empty() ? QJsonValue() : QJsonValue(Text(outcome.Paths.LogFile))},
     };
 }
 

@@ -457,6 +457,32 @@ TEST_F(CliChain, StandardOutputThatNobodyReadsCannotCutTheChainShort)
     ::close(pipeFds[1]);
 }
 
+// A file where a pharmacy's folder should be: that pharmacy fails before it runs, and the
+// report names no log or report of it that does not exist.
+TEST_F(CliChain, FileInPlaceOfAPharmacysFolderFailsThatPharmacyOnly)
+{
+    const auto database = TestDatabase::Create(true);
+    fs::create_directories(Path("out"));
+    std::ofstream(Path("out/blocked")) << "not a folder";
+    const TProgramEnd ended = Run(Chain("open localhost " + database->Folder() + "\nblocked localhost " +
+                                            database->Folder() + "\n",
+                                        {"--report", Path("chain.json")}));
+
+    EXPECT_EQ(ended.Status, 1) << ended.Err;
+    EXPECT_NE(SummaryLine(ended.Out, "open").find(" success "), std::string::npos) << ended.Out;
+    EXPECT_NE(SummaryLine(ended.Out, "blocked").find(" failed "), std::string::npos) << ended.Out;
+    EXPECT_EQ(ReadWhole(Path("out/blocked")), "not a folder");
+    const QJsonArray pharmacies = ReadJson(Path("chain.json"))["pharmacies"].toArray();
+    ASSERT_EQ(pharmacies.size(), 2);
+    const QJsonObject open = pharmacies[0].toObject();
+    EXPECT_TRUE(fs::is_regular_file(Str(open["log"]))) << Str(open["log"]);
+    EXPECT_TRUE(fs::is_regular_file(Str(open["report"]))) << Str(open["report"]);
+    const QJsonObject blocked = pharmacies[1].toObject();
+    EXPECT_NE(Str(blocked["error"]).find("cannot be created"), std::string::npos) << Str(blocked["error"]);
+    EXPECT_TRUE(blocked["log"].isNull()) << Str(blocked["log"]);
+    EXPECT_TRUE(blocked["report"].isNull()) << Str(blocked["report"]);
+}
+
 // Standard output and error into a pipe whose reader has gone (`2>&1 | head -c 1` after head
 // ended): the chain still ends with its own status, not by SIGPIPE.
 TEST_F(CliChain, ErrorsThatNobodyReadsLeaveTheStatusAsItIs)
