@@ -127,13 +127,16 @@ std::vector<TChainPharmacy> ReadChainList(const std::string& path)
     std::string text;
     char buffer[1 << 16];
     for (;;) {
-        if (TTerminationSignals::Received() != 0) {
-            ::close(fd);
-            ThrowIfTerminationRequested();
-        }
+        // Only while the list keeps the chain waiting: a list at hand is read to its end, and
+        // the chain stopped by the signal then still names every pharmacy.
         pollfd ready{fd, POLLIN, 0};
-        if (::poll(&ready, 1, kSignalCheckMs) == 0)
+        if (::poll(&ready, 1, kSignalCheckMs) == 0) {
+            if (TTerminationSignals::Received() != 0) {
+                ::close(fd);
+                ThrowIfTerminationRequested();
+            }
             continue;
+        }
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count > 0) {
             text.append(buffer, static_cast<size_t>(count));
