@@ -17,7 +17,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <pthread.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +36,12 @@ void RefuseReportOverOwnFiles(const TChainOptions& options, const std::vector<TC
 {
     if (!options.ReportFile)
         return;
+    // The report is written beside its place and renamed over it: a folder, a device or a pipe
+    // (--report /dev/stdout, a link to one) would be replaced by a file, or the report lost.
+    struct stat info{};
+    if (::lstat(options.ReportFile->c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+        !(S_ISLNK(info.st_mode) && ::stat(options.ReportFile->c_str(), &info) == 0 && S_ISREG(info.st_mode)))
+        throw std::invalid_argument("--report: '" + *options.ReportFile + "' is not a file (the report takes its place)");
     const std::filesystem::path report = Normal(*options.ReportFile);
     std::vector<std::string> taken = {options.ListFile, TChainLock::LockFileOf(options.OutputFolder)};
     for (const TChainPharmacy& pharmacy : pharmacies) {
@@ -67,6 +75,23 @@ void KeepStandardDescriptorsTaken()
     for (int fd = 0; fd <= 2; ++fd)
         if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF)
             ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);  // takes the lowest free descriptor: this one
+}
+
+// The termination signals are blocked in every thread and read by the watcher; a blocked
+// signal is queued even when its action is "ignore", so a signal the caller ignored (nohup's
+// SIGHUP, SIGINT of a job started in the background) would still stop the chain. Unblocked in
+// this thread, the one the system looks at for a signal sent to the process, it is dropped as
+// the caller meant it to be.
+void LeaveIgnoredSignalsIgnored()
+{
+    sigset_t ignored;
+    sigemptyset(&ignored);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current{};
+        if (::sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            sigaddset(&ignored, signalNumber);
+    }
+    ::pthread_sigmask(SIG_UNBLOCK, &ignored, nullptr);
 }
 
 int ChainExitStatus(int signalNumber, const std::vector<TChainOutcome>& outcomes)
@@ -109,6 +134,10 @@ int RunChain(const TChainOptions& options, const std::vector<TChainPharmacy>& ph
 
 int RunCliChain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
+    LeaveIgnoredSignalsIgnored();
+    // A reader that has gone away must not end the chain halfway, nor turn a wrong argument
+    // into a death by SIGPIPE; what is left to write is lost.
+    std::signal(SIGPIPE, SIG_IGN);
     TChainOptions options;
     try {
         options = ParseChainOptions(args, Today());
@@ -127,9 +156,12 @@ int RunCliChain(const std::vector<std::string>& args, std::ostream& out, std::os
     } catch (const std::invalid_argument& error) {
         err << "export-kredora-cli: " << error.what() << "\n";
         return ExitWrongArguments;
+    } catch (const ETerminationRequested& stopped) {
+        // Nothing has started and no pharmacy is known yet: nothing to sum up.
+        err << "export-kredora-cli: the chain was interrupted by " << TTerminationSignals::SignalName(stopped.SignalNumber)
+            << " (signal " << stopped.SignalNumber << ") while its list was read\n";
+        return 128 + stopped.SignalNumber;
     }
-    // A reader that has gone away must not end the chain halfway; what is left to write is lost.
-    std::signal(SIGPIPE, SIG_IGN);
     KeepStandardDescriptorsTaken();
     try {
         return RunChain(options, pharmacies, out, err);

@@ -1,9 +1,14 @@
 #include "CliChainList.h"
 
+#include "platform/TerminationSignals.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <poll.h>
+#include <unistd.h>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -11,6 +16,8 @@
 namespace {
 
 const size_t kMaxNameLength = 64;
+// How soon a termination signal is noticed while the list is read from a pipe.
+const int kSignalCheckMs = 100;
 
 bool IsBlank(char c)
 {
@@ -62,6 +69,8 @@ std::string Lowercase(std::string text)
 
 TChainPharmacy ParseLine(const std::string& line, int number)
 {
+    if (line.find('\0') != std::string::npos)  // would cut the run's arguments short
+        FailAt(number, "a NUL byte in the line");
     size_t at = 0;
     TChainPharmacy pharmacy;
     pharmacy.Line = number;
@@ -70,6 +79,10 @@ TChainPharmacy ParseLine(const std::string& line, int number)
     pharmacy.DatabaseFolder = Trimmed(line.substr(at));
     if (pharmacy.Host.empty() || pharmacy.DatabaseFolder.empty())
         FailAt(number, "expected NAME HOST DATABASE_FOLDER, got '" + Trimmed(line) + "'");
+    // The run gets them as arguments: one that starts with '-' would be taken for an option
+    // ("--check" turns the run into a check of files).
+    if (pharmacy.Host[0] == '-' || pharmacy.DatabaseFolder[0] == '-')
+        FailAt(number, "the host and the database folder cannot start with '-', got '" + Trimmed(line) + "'");
     if (!IsSafeName(pharmacy.Name))
         FailAt(number, "'" + pharmacy.Name +
                            "' is not a pharmacy name (up to 64 letters, digits, '.', '_' or '-', not starting with '.')");
@@ -103,15 +116,40 @@ std::vector<TChainPharmacy> ParseChainList(const std::string& text)
 
 std::vector<TChainPharmacy> ReadChainList(const std::string& path)
 {
+    const auto unreadable = [&] { return std::invalid_argument("--chain: the list '" + path + "' cannot be read"); };
     std::error_code error;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in)
-        text << in.rdbuf();
-    if (!in || in.bad() || std::filesystem::is_directory(path, error))
-        throw std::invalid_argument("--chain: the list '" + path + "' cannot be read");
+    if (std::filesystem::is_directory(path, error))
+        throw unreadable();
+    // Not blocking: a list from a pipe whose writer never ends must not keep a signal waiting.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw unreadable();
+    std::string text;
+    char buffer[1 << 16];
+    for (;;) {
+        // Only while the list keeps the chain waiting: a list at hand is read to its end, and
+        // the chain stopped by the signal then still names every pharmacy.
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, kSignalCheckMs) == 0) {
+            if (TTerminationSignals::Received() != 0) {
+                ::close(fd);
+                ThrowIfTerminationRequested();
+            }
+            continue;
+        }
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count > 0) {
+            text.append(buffer, static_cast<size_t>(count));
+        } else if (count == 0) {
+            break;
+        } else if (errno != EAGAIN && errno != EINTR) {
+            ::close(fd);
+            throw unreadable();
+        }
+    }
+    ::close(fd);
     try {
-        return ParseChainList(text.str());
+        return ParseChainList(text);
     } catch (const std::invalid_argument& bad) {
         throw std::invalid_argument("--chain: " + path + ", " + bad.what());
     }

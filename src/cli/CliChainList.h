@@ -15,9 +15,11 @@ struct TChainPharmacy {
 // Parses the list text: blank lines and lines whose first non-blank character is `#` are
 // skipped, LF and CR LF both end a line, a UTF-8 byte-order mark is ignored. Throws
 // std::invalid_argument naming the line for a line without three parts, a name that is not a
-// safe folder name (letters, digits, `.`, `_`, `-`, not starting with `.`) or a name given
-// twice, and when no pharmacy is listed.
+// safe folder name (letters, digits, `.`, `_`, `-`, not starting with `.`), a name given
+// twice, a host or folder starting with `-` (the run would take it for an option) or a NUL
+// byte, and when no pharmacy is listed.
 std::vector<TChainPharmacy> ParseChainList(const std::string& text);
 
-// Reads and parses the list file; the messages name the file.
+// Reads and parses the list file; the messages name the file. A list read from a pipe is
+// waited for until its writer ends it, or a termination signal arrives (ETerminationRequested).
 std::vector<TChainPharmacy> ReadChainList(const std::string& path);

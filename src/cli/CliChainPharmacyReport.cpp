@@ -4,27 +4,45 @@
 #include "database/DataModule.h"
 #include "platform/AtomicFileWriter.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <fstream>
+#include <sstream>
+
 namespace {
 
-const qint64 kLogTailBytes = 1000;
+const std::streamoff kLogTailBytes = 1000;
 
 QString Text(const std::string& text)
 {
     return QString::fromStdString(text);
 }
 
+// Paths are bytes: a folder named in Windows-1251 is no UTF-8 and cannot go through a QString.
+std::optional<std::string> ReadBytes(const std::string& path, std::streamoff lastBytes = -1)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    if (lastBytes >= 0) {
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        in.seekg(size > lastBytes ? size - lastBytes : 0);
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 std::optional<QJsonObject> ReadReport(const std::string& path)
 {
-    QFile file(Text(path));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<std::string> text = ReadBytes(path);
+    if (!text)
         return std::nullopt;
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(*text), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return document.object();
@@ -33,12 +51,8 @@ std::optional<QJsonObject> ReadReport(const std::string& path)
 // The end of what the run printed, for a run that left no error text in a report.
 std::string LogTail(const std::string& path)
 {
-    QFile file(Text(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    if (file.size() > kLogTailBytes)
-        file.seek(file.size() - kLogTailBytes);
-    return file.readAll().trimmed().toStdString();
+    const std::optional<std::string> tail = ReadBytes(path, kLogTailBytes);
+    return tail ? QByteArray::fromStdString(*tail).trimmed().toStdString() : std::string();
 }
 
 // The report the run would have written, for a run that wrote none.
@@ -67,12 +81,12 @@ QJsonArray FilesWhereTheyLie(const QJsonArray& files, const TChainOutcome& outco
     QJsonArray result;
     for (const QJsonValue& value : files) {
         QJsonObject file = value.toObject();
-        const std::string path = file["path"].toString().toStdString();
+        const QString path = file["path"].toString();  // the run's report holds its paths as text
         if (!outcome.FilesReplaced)
             file["removed"] = true;
-        else if (path == outcome.Paths.NewDeliveriesFile)
+        else if (path == Text(outcome.Paths.NewDeliveriesFile))
             file["path"] = Text(outcome.Paths.DeliveriesFile);
-        else if (path == outcome.Paths.NewSalesFile)
+        else if (path == Text(outcome.Paths.NewSalesFile))
             file["path"] = Text(outcome.Paths.SalesFile);
         result.append(file);
     }
@@ -86,7 +100,7 @@ QJsonObject ChainPart(const TChainOutcome& outcome)
         {"outcome", Text(outcome.Outcome)},
         {"importFiles", outcome.FilesReplaced ? "replaced" : "kept"},
         {"error", outcome.Error.empty() ? QJsonValue() : QJsonValue(Text(outcome.Error))},
-        {"log", Text(outcome.Paths.LogFile)},
+        {"log", outcome.Paths.LogFile.empty() ? QJsonValue() : QJsonValue(Text(outcome.Paths.LogFile))},
     };
 }
 
@@ -99,6 +113,9 @@ void CompletePharmacyReport(TChainOutcome& outcome, const TCliOptions& options)
         outcome.Error = (*report)["error"].toString().toStdString();
     if (outcome.Error.empty() && !outcome.Succeeded())
         outcome.Error = LogTail(outcome.Paths.LogFile);
+    if (outcome.Error.empty() && !outcome.Succeeded())  // e.g. a full disk took its log and its report
+        outcome.Error = "the run ended with exit status " + std::to_string(outcome.ExitStatus.value_or(-1)) +
+                        " and left no error text";
     if (!report)
         report = ReportOfTheChain(outcome, options);
     (*report)["outcome"] = Text(outcome.Outcome);

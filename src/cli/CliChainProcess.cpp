@@ -34,6 +34,14 @@ void WriteErrno(int fd, int error)
 [[noreturn]] void ExecChild(char* const* argv, int logFd, int reportFd, pid_t parent)
 {
     ::setpgid(0, 0);
+    // Held until the program watches them, also those the chain left unblocked because its
+    // caller ignores them.
+    sigset_t termination;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGINT);
+    sigaddset(&termination, SIGTERM);
+    sigaddset(&termination, SIGHUP);
+    ::sigprocmask(SIG_BLOCK, &termination, nullptr);
     // SIGTERM is how the chain ends a run in order, even when the chain's caller ignores it.
     struct sigaction byDefault{};
     byDefault.sa_handler = SIG_DFL;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +56,7 @@ void TChainScheduler::StartNext()
     outcome.Started = QDateTime::currentDateTimeUtc();
     TellStarted(outcome);
     if (!PreparePharmacy(outcome)) {
+        outcome.Paths.LogFile.clear();  // none was made: the reports name none
         outcome.Ended = QDateTime::currentDateTimeUtc();
         TellEnded(outcome);
         return;
@@ -63,6 +65,8 @@ void TChainScheduler::StartNext()
     std::optional<TChainProcess> process =
         TChainProcess::Start(PharmacyRunArguments(m_options.Export, outcome), outcome.Paths.LogFile, error);
     if (!process) {
+        if (::access(outcome.Paths.LogFile.c_str(), F_OK) != 0)
+            outcome.Paths.LogFile.clear();
         outcome.Ended = QDateTime::currentDateTimeUtc();
         outcome.Outcome = "failed";
         outcome.Error = error;

@@ -12,10 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cstring>
 #include <filesystem>
 #include <netinet/in.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -348,6 +351,8 @@ TEST_F(CliChain, NothingRunsWhenTheCommandCannotBeCarriedOut)
         std::string Error;
     };
     std::ofstream(Path("a-file")) << "not a folder";
+    ASSERT_EQ(::mkfifo(Path("report.fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", Path("null-device"));
     const std::vector<TCase> cases = {
         {"a name that climbs out of the output folder", "central localhost /srv/a\n../x localhost /srv/x\n", {}, 2,
          "line 2: '../x' is not a pharmacy name"},
@@ -357,6 +362,14 @@ TEST_F(CliChain, NothingRunsWhenTheCommandCannotBeCarriedOut)
          "is a file of the chain itself"},
         {"a report over an import file", "a localhost /srv/a\n",
          {"--report", Path("out/./a/Import_Sales.txt")}, 2, "is a file of the chain itself"},
+        {"a NUL byte that would cut the folder short", std::string("a localhost /srv/a\0/b\n", 22), {}, 2,
+         "line 1: a NUL byte in the line"},
+        {"a folder that the run would take for an option", "a localhost /srv/a\nb localhost --check\n", {}, 2,
+         "line 2: the host and the database folder cannot start with '-'"},
+        {"a report over a folder", "a localhost /srv/a\n", {"--report", m_folder}, 2, "is not a file"},
+        {"a report over a pipe", "a localhost /srv/a\n", {"--report", Path("report.fifo")}, 2, "is not a file"},
+        {"a report over a link to a device", "a localhost /srv/a\n", {"--report", Path("null-device")}, 2,
+         "is not a file"},
         {"a period in the wrong form", "a localhost /srv/a\n", {"--period", "10.2026"}, 2, "--period: expected"},
         {"a file where the output folder should be", "a localhost /srv/a\n", {"--output", Path("a-file")}, 1,
          "the output folder '" + Path("a-file") + "' cannot be created"},
@@ -369,6 +382,8 @@ TEST_F(CliChain, NothingRunsWhenTheCommandCannotBeCarriedOut)
         EXPECT_EQ(ended.Out, "");
         EXPECT_FALSE(fs::exists(Path("out")));
         EXPECT_EQ(ReadWhole(Path("a-file")), "not a folder");
+        EXPECT_TRUE(fs::is_fifo(Path("report.fifo")));
+        EXPECT_TRUE(fs::is_symlink(Path("null-device")));
     }
 }
 
@@ -442,6 +457,58 @@ TEST_F(CliChain, StandardOutputThatNobodyReadsCannotCutTheChainShort)
     ::close(pipeFds[1]);
 }
 
+// A file where a pharmacy's folder should be: that pharmacy fails before it runs, and the
+// report names no log or report of it that does not exist.
+TEST_F(CliChain, FileInPlaceOfAPharmacysFolderFailsThatPharmacyOnly)
+{
+    const auto database = TestDatabase::Create(true);
+    fs::create_directories(Path("out"));
+    std::ofstream(Path("out/blocked")) << "not a folder";
+    const TProgramEnd ended = Run(Chain("open localhost " + database->Folder() + "\nblocked localhost " +
+                                            database->Folder() + "\n",
+                                        {"--report", Path("chain.json")}));
+
+    EXPECT_EQ(ended.Status, 1) << ended.Err;
+    EXPECT_NE(SummaryLine(ended.Out, "open").find(" success "), std::string::npos) << ended.Out;
+    EXPECT_NE(SummaryLine(ended.Out, "blocked").find(" failed "), std::string::npos) << ended.Out;
+    EXPECT_EQ(ReadWhole(Path("out/blocked")), "not a folder");
+    const QJsonArray pharmacies = ReadJson(Path("chain.json"))["pharmacies"].toArray();
+    ASSERT_EQ(pharmacies.size(), 2);
+    const QJsonObject open = pharmacies[0].toObject();
+    EXPECT_TRUE(fs::is_regular_file(Str(open["log"]))) << Str(open["log"]);
+    EXPECT_TRUE(fs::is_regular_file(Str(open["report"]))) << Str(open["report"]);
+    const QJsonObject blocked = pharmacies[1].toObject();
+    EXPECT_NE(Str(blocked["error"]).find("cannot be created"), std::string::npos) << Str(blocked["error"]);
+    EXPECT_TRUE(blocked["log"].isNull()) << Str(blocked["log"]);
+    EXPECT_TRUE(blocked["report"].isNull()) << Str(blocked["report"]);
+}
+
+// Standard output and error into a pipe whose reader has gone (`2>&1 | head -c 1` after head
+// ended): the chain still ends with its own status, not by SIGPIPE.
+TEST_F(CliChain, ErrorsThatNobodyReadsLeaveTheStatusAsItIs)
+{
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ::close(pipeFds[0]);
+    const TStandardOutput output{TStandardOutput::Descriptor, pipeFds[1], true};
+    struct TCase {
+        const char* What;
+        std::string List;
+        std::vector<std::string> More;
+    };
+    const std::vector<TCase> cases = {
+        {"a bad line in the list", "../x localhost /srv/x\n", {}},
+        {"a wrong option", "a localhost /srv/a\n", {"--jobs", "0"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TProgramEnd ended = Start(Chain(c.List, c.More), "chain", output)->Wait();
+        EXPECT_TRUE(ended.Exited) << "ended by signal " << -ended.Status;
+        EXPECT_EQ(ended.Status, 2);
+    }
+    ::close(pipeFds[1]);
+}
+
 TEST_F(CliChain, RunKilledFromOutsideGetsAReportFromTheChain)
 {
     const auto database = TestDatabase::Create(true);
@@ -469,4 +536,152 @@ TEST_F(CliChain, RunKilledFromOutsideGetsAReportFromTheChain)
     EXPECT_TRUE(own["exitStatus"].isNull());
     EXPECT_EQ(Str(own["database"]), "127.0.0.1/" + silent.Host().substr(10) + ":/srv/a/Medikon2.gdb");
     EXPECT_EQ(Str(own["chain"].toObject()["importFiles"]), "kept");
+}
+
+// Paths are bytes: an output folder named in Windows-1251 is no UTF-8, and each run's own
+// report and error text must still be found there.
+TEST_F(CliChain, OutputFolderInWindows1251KeepsEachRunsReportAndError)
+{
+    const auto database = TestDatabase::Create(true);
+    const std::string output = Path("\xC0\xEF\xF2\xE5\xEA\xE8");
+    std::vector<std::string> args = Chain("good localhost " + database->Folder() + "\nclosed localhost " + m_folder +
+                                          "/no database\n",
+                                          {"--report", Path("chain.json")});
+    args[3] = output;
+    const TProgramEnd ended = Run(args);
+
+    EXPECT_EQ(ended.Status, 1) << ended.Err;
+    EXPECT_NE(SummaryLine(ended.Out, "good").find(" success "), std::string::npos) << ended.Out;
+    EXPECT_GT(fs::file_size(output + "/good/Import_Sales.txt"), 1000u);
+    const QJsonArray pharmacies = ReadJson(Path("chain.json"))["pharmacies"].toArray();
+    ASSERT_EQ(pharmacies.size(), 2);
+    const auto ownReport = [&](const std::string& pharmacy) {
+        std::vector<fs::path> reports;
+        for (const auto& entry : fs::directory_iterator(output + "/" + pharmacy + "/reports"))
+            if (entry.path().extension() == ".json")
+                reports.push_back(entry.path());
+        EXPECT_EQ(reports.size(), 1u) << pharmacy;
+        return reports.empty() ? QJsonObject() : ReadJson(reports[0].string());
+    };
+    // the run's own report, with its steps and files, not one the chain made up for it
+    const QJsonObject good = ownReport("good");
+    EXPECT_GE(good["steps"].toArray().size(), 4);
+    EXPECT_EQ(good["files"].toArray().size(), 2);
+    EXPECT_EQ(Str(good["chain"].toObject()["importFiles"]), "replaced");
+    // the run's error text, in both reports
+    const QJsonObject closed = ownReport("closed");
+    EXPECT_EQ(Str(closed["outcome"]), "noConnection");
+    EXPECT_FALSE(Str(closed["error"]).empty());
+    EXPECT_EQ(Str(closed["chain"].toObject()["error"]), Str(closed["error"]));
+    EXPECT_EQ(Str(pharmacies[1].toObject()["error"]), Str(closed["error"]));
+}
+
+// A full disk takes the run's log and its report: the chain still tells why the pharmacy failed.
+TEST_F(CliChain, RunThatLeftNoErrorTextIsStillExplained)
+{
+    const auto database = TestDatabase::Create(true);
+    fs::create_directories(Path("full"));
+    if (::mount("tmpfs", Path("full").c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "a small file system cannot be mounted here: " << std::strerror(errno);
+    struct TUnmount {
+        std::string Folder;
+        ~TUnmount() { ::umount2(Folder.c_str(), MNT_DETACH); }
+    } unmount{Path("full")};
+    fs::create_directories(Path("full/out/central/reports"));
+    {
+        std::ofstream filler(Path("full/filler"), std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+    std::vector<std::string> args =
+        Chain("central localhost " + database->Folder() + "\n", {"--report", Path("chain.json")});
+    args[3] = Path("full/out");
+    const TProgramEnd ended = Run(args);
+
+    EXPECT_EQ(ended.Status, 1) << ended.Err;
+    EXPECT_NE(SummaryLine(ended.Out, "central").find(" exportFailed "), std::string::npos) << ended.Out;
+    const QJsonObject entry = ReadJson(Path("chain.json"))["pharmacies"].toArray()[0].toObject();
+    EXPECT_EQ(Str(entry["outcome"]), "exportFailed");
+    EXPECT_EQ(entry["exitStatus"].toInt(), 1);
+    EXPECT_EQ(Str(entry["error"]), "the run ended with exit status 1 and left no error text");
+    EXPECT_FALSE(fs::exists(Path("full/out/central/Import_Sales.txt")));
+}
+
+// A list read from a pipe whose writer never ends it (a generator that hangs): a signal still
+// ends the chain in order, and nothing is written.
+TEST_F(CliChain, SignalWhileTheListIsReadFromAPipeEndsTheChain)
+{
+    ASSERT_EQ(::mkfifo(Path("pharmacies.fifo").c_str(), 0600), 0);
+    std::vector<std::string> args = Chain("", {"--report", Path("chain.json")});
+    args[1] = Path("pharmacies.fifo");
+    const auto chain = Start(args, "chain");
+    // Opened for writing once the chain has it open for reading; then the writer stays silent.
+    int writer = -1;
+    ASSERT_TRUE(Eventually([&] {
+        writer = ::open(Path("pharmacies.fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0;
+    }));
+    ASSERT_GT(::write(writer, "central localhost /srv/", 23), 0);
+    chain->Signal(SIGTERM);
+    siginfo_t info{};
+    const bool ended = Eventually([&] {
+        info.si_pid = 0;
+        return ::waitid(P_PID, static_cast<id_t>(chain->Pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == chain->Pid();
+    }, std::chrono::seconds(60));
+    ::close(writer);
+    EXPECT_TRUE(ended) << "the chain still waits for its list after SIGTERM";
+    const TProgramEnd end = chain->Wait();
+
+    EXPECT_TRUE(end.Exited);
+    EXPECT_EQ(end.Status, 143) << end.Err;
+    EXPECT_NE(end.Err.find("export-kredora-cli: the chain was interrupted by SIGTERM (signal 15)"), std::string::npos)
+        << end.Err;
+    EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+// A signal the caller set to be ignored (nohup's SIGHUP, SIGINT of a job started in the
+// background) does not stop the chain; the next one that is not ignored does.
+TEST_F(CliChain, SignalTheCallerIgnoresLeavesTheChainRunning)
+{
+    struct TCase {
+        const char* What;
+        int Ignored;  // 0: none
+        int Sent;     // Ignored, or not ignored when Ignored is 0
+        int Status;
+        std::string Error;
+    };
+    const std::vector<TCase> cases = {
+        {"SIGHUP ignored as by nohup", SIGHUP, SIGHUP, 143, "interrupted by SIGTERM (signal 15)"},
+        {"SIGINT ignored as for a job in the background", SIGINT, SIGINT, 143, "interrupted by SIGTERM (signal 15)"},
+        {"SIGHUP not ignored", 0, SIGHUP, 129, "interrupted by SIGHUP (signal 1)"},
+    };
+    ASSERT_EQ(::mkfifo(Path("pharmacies.fifo").c_str(), 0600), 0);
+    std::vector<std::string> args = Chain("");
+    args[1] = Path("pharmacies.fifo");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        // The chain inherits what the test ignores while it starts (and nothing the test's own
+        // caller ignores).
+        struct sigaction previous{};
+        struct sigaction startWith{};
+        startWith.sa_handler = c.Ignored != 0 ? SIG_IGN : SIG_DFL;
+        ::sigaction(c.Sent, &startWith, &previous);
+        const auto chain = Start(args, "chain");
+        ::sigaction(c.Sent, &previous, nullptr);
+        // The chain is reading its list once the pipe can be opened for writing.
+        int writer = -1;
+        ASSERT_TRUE(Eventually([&] {
+            writer = ::open(Path("pharmacies.fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writer >= 0;
+        }));
+        chain->Signal(c.Sent);
+        chain->Signal(SIGTERM);
+        const TProgramEnd ended = chain->Wait();
+        ::close(writer);
+        EXPECT_TRUE(ended.Exited) << "ended by signal " << -ended.Status;
+        EXPECT_EQ(ended.Status, c.Status) << ended.Err;
+        EXPECT_NE(ended.Err.find(c.Error), std::string::npos) << ended.Err;
+    }
 }

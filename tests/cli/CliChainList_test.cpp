@@ -45,6 +45,11 @@ TEST(CliChainList, AcceptsOrRefusesEachShapeOfLine)
          "line 3: the name 'a' is already used on line 1"},
         {"names that differ in case only", "Central localhost /a\ncentral localhost /b\n", {},
          "line 2: the name 'central' is already used on line 1"},
+        {"a NUL byte in the folder", std::string("a localhost /srv/a\nb localhost /srv/b\0/other\n", 45), {},
+         "line 2: a NUL byte in the line"},
+        {"a folder that reads as an option", "a localhost --check\n", {},
+         "line 1: the host and the database folder cannot start with '-'"},
+        {"a host that reads as an option", "a\t-h /srv/a\n", {}, "line 1: the host and the database folder cannot"},
         {"only comments", "# nobody\n\n", {}, "the list names no pharmacy"},
         {"an empty file", "", {}, "the list names no pharmacy"},
     };

@@ -46,6 +46,7 @@ inline bool Eventually(const std::function<bool()>& ready, std::chrono::seconds 
 struct TStandardOutput {
     enum { File, Descriptor, Closed } Kind = File;
     int Fd = -1;
+    bool ErrorsToo = false;  // standard error goes the same way (Descriptor only)
 };
 
 class TProgramRun {
@@ -63,7 +64,10 @@ public:
             posix_spawn_file_actions_addclose(&actions, 1);
         else
             posix_spawn_file_actions_addopen(&actions, 1, m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (output.Kind == TStandardOutput::Descriptor && output.ErrorsToo)
+            posix_spawn_file_actions_adddup2(&actions, output.Fd, 2);
+        else
+            posix_spawn_file_actions_addopen(&actions, 2, m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         args.insert(args.begin(), program);
         std::vector<char*> argv;
         for (std::string& arg : args)
