@@ -182,13 +182,14 @@ void TImportFileChecker::NoteSeparators(std::size_t fieldCount)
     note.Field = m_resolved.TextField;
     for (std::size_t i = 0; i < m_resolved.TextFields.size(); ++i) {
         if (i > 0)
-            note.FieldName += i + 1 == m_resolved.TextFields.size() ? " or " : ", ";
+            note.FieldName += i + 1 < m_resolved.TextFields.size() ? ", " : m_resolved.SeveralTexts ? " and " : " or ";
         note.FieldName += m_resolved.Layout->Fields[m_resolved.TextFields[i] - 1].Name;
     }
-    const char* holder = m_resolved.TwoTexts ? "two of the texts from this field on hold"
-        : m_resolved.TextFields.size() > 1     ? "one of the texts from this field on holds"
-                                               : "the text holds";
-    note.Reason = std::string(holder) + " \"|\", which gives the line " + std::to_string(fieldCount) + " fields instead of " +
+    const char* holder = m_resolved.SeveralTexts ? "three or more texts hold \"|\" (one reading: the fields named)"
+        : m_resolved.TwoTexts                    ? "two of the texts from this field on hold \"|\""
+        : m_resolved.TextFields.size() > 1       ? "one of the texts from this field on holds \"|\""
+                                                 : "the text holds \"|\"";
+    note.Reason = std::string(holder) + ", which gives the line " + std::to_string(fieldCount) + " fields instead of " +
         std::to_string(m_resolved.Layout->Fields.size());
     m_result.SeparatorNotes.push_back(std::move(note));
 }

@@ -173,3 +173,24 @@ TEST_F(ImportFileCheck, TextsAndCodesAsTheDatabaseHoldsThemPass)
         EXPECT_EQ(twoTexts, 2) << Describe(check);
     }
 }
+
+// "|" in five texts of one sale (invoice number, the customer's code, company name and VAT number,
+// and the remark): the line is still the exporter's own, listed as ambiguous, with the amounts
+// read from their own fields.
+TEST_F(ImportFileCheck, TextsOfOneSaleHoldingTheSeparatorInThreeOrMoreFieldsPass)
+{
+    Database().Execute("UPDATE SALE SET INVOICE_NO = 'F|126' WHERE ID = 4;");
+    Database().Execute("UPDATE PRESCRIPTION_SALE SET REMARK = 'Rx | form' WHERE ID = 4;");
+    Database().Execute("INSERT INTO INVOICE (ID, COMPANY_NAME, BULSTAT, VAT_ID) VALUES (9, 'X|Y', '1|2', 'BG|9');");
+    for (const bool reimbursement : {false, true}) {
+        Settings().ExportReimbursment = reimbursement;
+        ExportYear(2026);
+        const std::string sales = ReadFile(File("s.txt"));
+        ASSERT_NE(sales.find("|F|126|04.09.2026|1|2|X|Y|BG|9|"), std::string::npos);
+        const TImportFileCheck check = CheckImportFile(File("s.txt"));
+        EXPECT_TRUE(check.Valid()) << "reimbursement " << reimbursement << "\n" << Describe(check);
+        const auto several = std::count_if(check.SeparatorNotes.begin(), check.SeparatorNotes.end(),
+            [](const TLineProblem& note) { return note.Reason.find("three or more texts") != std::string::npos; });
+        EXPECT_EQ(several, 2) << Describe(check);
+    }
+}
