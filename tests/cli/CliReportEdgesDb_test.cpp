@@ -117,6 +117,7 @@ TEST_F(CliExporter, AReportOverAnImportFileIsAnArgumentError)
     std::filesystem::create_symlink(File("Import_Deliveries.txt"), File("link.txt"));
     std::filesystem::create_hard_link(File("Import_Sales.txt"), File("hard.txt"));
     std::filesystem::create_directory(File("sub"));
+    std::filesystem::create_symlink("new.txt", File("dangling.txt"));
 
     const struct {
         const char* what;
@@ -128,6 +129,10 @@ TEST_F(CliExporter, AReportOverAnImportFileIsAnArgumentError)
         {"a hard link to the sales file", {"--report", File("hard.txt")}},
         {"the given sales file", {"--sales-file", File("hard.txt"), "--report", File("hard.txt")}},
         {"a given file that does not exist yet", {"--deliveries-file", File("new.txt"), "--report", File("sub/../new.txt")}},
+        {"a link to a file that does not exist yet, the report its target", {"--deliveries-file", File("dangling.txt"),
+                                                                             "--report", File("new.txt")}},
+        {"the report a link to a file that does not exist yet", {"--sales-file", File("new.txt"), "--report",
+                                                                 File("dangling.txt")}},
         {"a file of one side that does not exist yet", {"--operations", "sales", "--sales-file", File("new.txt"),
                                                         "--report", File("./new.txt")}},
     };
