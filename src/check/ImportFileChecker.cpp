@@ -129,7 +129,8 @@ void TImportFileChecker::CheckLine(std::string_view line, TLineEnd end)
         problem.Reason = "the line ends with LF without CR";
     else if (end == TLineEnd::Missing)
         problem.Reason = "the last line has no CR LF";
-    bool valid = problem.Reason.empty() && CheckBytes(line, problem) &&
+    bool valid = problem.Reason.empty() &&
+        (CheckBytes(line, problem) || BytesOnlyInTexts(line, documentType, layout, problem)) &&
         CheckDocumentType(m_fields, documentType, problem);
     const TImportLineFields* fields = &m_fields;
     if (valid) {
@@ -146,6 +147,50 @@ void TImportFileChecker::CheckLine(std::string_view line, TLineEnd end)
     m_totals.AddSplitLine(*fields, layout);
     if (!valid)
         Report(std::move(problem));
+}
+
+// The exporter writes the texts of the database as they are: a NUL, a 0x98 or bytes that read as
+// UTF-8 in one of them come from the database, not from a wrong encoding of the file. The line is
+// read with its layout (or with the separators of its texts resolved); the bytes pass when the line
+// passes without the texts that the exporter writes untouched (document numbers, codes, company
+// names, VAT numbers, remarks). Names (of articles, suppliers, customers, measures) still count:
+// a file saved as UTF-8 has its Cyrillic there.
+bool TImportFileChecker::BytesOnlyInTexts(std::string_view line, int documentType, const TImportLineLayout* layout,
+    TLineProblem& problem)
+{
+    if (documentType == 0)
+        return false;
+    TLineProblem ignored;
+    const TImportLineLayout* reading = nullptr;
+    const TImportLineFields* fields = nullptr;
+    if (layout && CheckLayout(m_fields, documentType, layout, ignored) && CheckFields(m_fields, *layout, ignored)) {
+        reading = layout;
+        fields = &m_fields;
+    } else if (ResolveSeparators(documentType)) {
+        reading = m_resolved.Layout;
+        fields = &m_resolved.Fields;
+    }
+    if (!reading)
+        return false;
+    std::string masked(line);
+    for (std::size_t i = 0; i < reading->Fields.size(); ++i) {
+        if (reading->Fields[i].Format != TFieldFormat::Text)
+            continue;
+        const std::size_t from = static_cast<std::size_t>(fields->Fields[i].data() - line.data());
+        masked.replace(from, fields->Fields[i].size(), fields->Fields[i].size(), 'x');
+    }
+    const TImportLineFields kept = m_fields;
+    const TByteFindings keptBytes = m_bytes;
+    ScanLine(masked);
+    const bool passes = CheckBytes(masked, ignored);
+    m_fields = kept;
+    m_bytes = keptBytes;
+    if (passes) {
+        problem.Field = 0;
+        problem.FieldName.clear();
+        problem.Reason.clear();
+    }
+    return passes;
 }
 
 bool TImportFileChecker::ResolveSeparators(int documentType)

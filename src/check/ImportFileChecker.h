@@ -62,6 +62,9 @@ private:
     // Splits the line into m_fields and looks at its bytes, in one pass.
     void ScanLine(std::string_view line);
     bool CheckBytes(std::string_view line, TLineProblem& problem) const;
+    // After CheckBytes refused the line: whether the refused bytes all lie in texts of the database.
+    bool BytesOnlyInTexts(std::string_view line, int documentType, const TImportLineLayout* layout,
+        TLineProblem& problem);
     bool CheckDocumentType(const TImportLineFields& fields, int documentType, TLineProblem& problem);
     bool CheckLayout(const TImportLineFields& fields, int documentType, const TImportLineLayout* layout,
         TLineProblem& problem) const;

@@ -194,3 +194,35 @@ TEST_F(ImportFileCheck, TextsOfOneSaleHoldingTheSeparatorInThreeOrMoreFieldsPass
         EXPECT_EQ(several, 2) << Describe(check);
     }
 }
+
+// Bytes that the checker takes for a wrong encoding, in texts that the exporter writes as the
+// database holds them (a sale's invoice number and remark): the exporter's own file passes.
+TEST_F(ImportFileCheck, TextsOfTheDatabaseWithOddBytesPass)
+{
+    const struct {
+        const char* what;
+        const char* text;  // SQL
+        std::string written;
+    } cases[] = {
+        {"NUL", "'a' || ASCII_CHAR(0) || 'b'", std::string("a\0b", 3)},
+        {"0x98", "'a' || x'98' || 'b'", "a\x98" "b"},
+        {"bytes that read as UTF-8 Cyrillic", "x'D196D096'", "\xD1\x96\xD0\x96"},
+        {"bytes that read as a UTF-8 letter", "x'C3AB'", "\xC3\xAB"},
+    };
+    for (const auto& c : cases)
+        for (const char* column : {"remark", "invoice number"}) {
+            Database().Execute(std::string(column) == "remark"
+                ? std::string("UPDATE PRESCRIPTION_SALE SET REMARK = ") + c.text + " WHERE ID = 4;"
+                : std::string("UPDATE SALE SET INVOICE_NO = ") + c.text + " WHERE ID = 4;");
+            for (const bool reimbursement : {false, true}) {
+                Settings().ExportReimbursment = reimbursement;
+                ExportYear(2026);
+                ASSERT_NE(ReadFile(File("s.txt")).find(c.written), std::string::npos) << c.what;
+                const TImportFileCheck check = CheckImportFile(File("s.txt"));
+                EXPECT_TRUE(check.Valid()) << c.what << " in the " << column << ", reimbursement " << reimbursement
+                                           << "\n" << Describe(check);
+            }
+            Database().Execute("UPDATE PRESCRIPTION_SALE SET REMARK = 'Rx' WHERE ID = 4;");
+            Database().Execute("UPDATE SALE SET INVOICE_NO = NULL WHERE ID = 4;");
+        }
+}
