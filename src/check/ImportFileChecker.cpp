@@ -412,6 +412,83 @@ TImportFileCheck TImportFileChecker::Result() const
     return result;
 }
 
+bool TImportFileChecker::IsLineWithBreaksInTexts(std::string_view line)
+{
+    const TImportLineFields kept = m_fields;
+    const TByteFindings keptBytes = m_bytes;
+    ScanLine(line);
+    const int documentType = ParseDocumentType(m_fields.Fields[0]);
+    const TImportLineLayout* layout = FindImportLineLayout(documentType, m_fields.Count);
+    const TImportLineLayout* reading = nullptr;
+    const TImportLineFields* fields = nullptr;
+    TLineProblem ignored;
+    if (documentType != 0 && m_fields.Count <= TImportLineFields::Capacity) {
+        if (layout && CheckLayout(m_fields, documentType, layout, ignored) && CheckFields(m_fields, *layout, ignored)) {
+            reading = layout;
+            fields = &m_fields;
+        } else if (ResolveSeparators(documentType)) {
+            reading = m_resolved.Layout;
+            fields = &m_resolved.Fields;
+        }
+    }
+    bool inTexts = reading != nullptr;
+    for (std::size_t at = 0; inTexts && at < line.size(); ++at) {
+        if (line[at] != '\n')
+            continue;
+        inTexts = false;
+        for (std::size_t i = 0; i < reading->Fields.size(); ++i) {
+            const auto from = static_cast<std::size_t>(fields->Fields[i].data() - line.data());
+            const TFieldFormat format = reading->Fields[i].Format;
+            // The exporter trims its texts: a break is never a text's last byte.
+            if (at >= from && at + 1 < from + fields->Fields[i].size())
+                inTexts = format == TFieldFormat::Text || format == TFieldFormat::Name;
+        }
+    }
+    m_fields = kept;
+    m_bytes = keptBytes;
+    return inTexts;
+}
+
+namespace {
+
+// Whether the text at the start of `rest` begins like a line of an import file: a document type
+// of one or two digits and the separator.
+bool StartsLikeALine(std::string_view rest)
+{
+    const auto digit = [&](std::size_t i) { return i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; };
+    return digit(0) && ((rest.size() > 1 && rest[1] == '|') || (digit(1) && rest.size() > 2 && rest[2] == '|'));
+}
+
+// The exporter writes the texts of the database as they are, a line break (CR LF or LF) inside a
+// remark included. A piece of the file that begins like a line, followed by one that does not, is
+// tried together with the pieces after it, up to the next one that begins like a line: when the
+// whole is one well-formed line with its breaks inside texts, it is checked as one line.
+std::size_t JoinedLineEnd(TImportFileChecker& checker, std::string_view content, std::size_t position,
+    std::size_t newline)
+{
+    constexpr std::size_t kMostPieces = 16;
+    constexpr std::size_t kLongestLine = 64 * 1024;
+    if (!StartsLikeALine(content.substr(position)) || newline + 1 >= content.size() ||
+        StartsLikeALine(content.substr(newline + 1)))
+        return std::string_view::npos;
+    std::size_t end = newline;
+    for (std::size_t pieces = 1; pieces < kMostPieces; ++pieces) {
+        const std::size_t next = content.find('\n', end + 1);
+        if (next == std::string_view::npos || next - position > kLongestLine)
+            return std::string_view::npos;
+        end = next;
+        const bool last = end + 1 >= content.size() || StartsLikeALine(content.substr(end + 1));
+        if (!last)
+            continue;
+        if (content[end - 1] != '\r' || !checker.IsLineWithBreaksInTexts(content.substr(position, end - 1 - position)))
+            return std::string_view::npos;
+        return end;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
 TImportFileCheck CheckImportText(std::string_view content)
 {
     TImportFileChecker checker;
@@ -424,6 +501,12 @@ TImportFileCheck CheckImportText(std::string_view content)
             break;
         }
         const auto newline = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        const std::size_t joinedEnd = JoinedLineEnd(checker, content, position, newline);
+        if (joinedEnd != std::string_view::npos) {
+            checker.CheckLine(content.substr(position, joinedEnd - 1 - position), TLineEnd::CrLf);
+            position = joinedEnd + 1;
+            continue;
+        }
         if (newline > position && data[newline - 1] == '\r')
             checker.CheckLine(content.substr(position, newline - 1 - position), TLineEnd::CrLf);
         else

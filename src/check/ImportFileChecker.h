@@ -48,6 +48,10 @@ public:
     // One line without its line end; `end` says how it ended.
     void CheckLine(std::string_view line, TLineEnd end);
     TImportFileCheck Result() const;
+    // Whether `line` (several pieces of the file joined, without the last line end) is one line
+    // whose line breaks all lie in texts of the database: it fits a layout of its document type,
+    // and every LF in it is inside a text or a name, not at its end.
+    bool IsLineWithBreaksInTexts(std::string_view line);
 
 private:
     // What the one pass over a line's bytes found, besides its fields.

@@ -195,9 +195,10 @@ TEST_F(ImportFileCheck, TextsOfOneSaleHoldingTheSeparatorInThreeOrMoreFieldsPass
     }
 }
 
-// Bytes that the checker takes for a wrong encoding, in texts that the exporter writes as the
-// database holds them (a sale's invoice number and remark): the exporter's own file passes.
-TEST_F(ImportFileCheck, TextsOfTheDatabaseWithOddBytesPass)
+// Bytes that the checker takes for a wrong encoding, and line breaks, in texts that the exporter
+// writes as the database holds them (a sale's invoice number and remark): the exporter's own file
+// passes, with as many lines as it has without them.
+TEST_F(ImportFileCheck, TextsOfTheDatabaseWithOddBytesOrLineBreaksPass)
 {
     const struct {
         const char* what;
@@ -208,7 +209,12 @@ TEST_F(ImportFileCheck, TextsOfTheDatabaseWithOddBytesPass)
         {"0x98", "'a' || x'98' || 'b'", "a\x98" "b"},
         {"bytes that read as UTF-8 Cyrillic", "x'D196D096'", "\xD1\x96\xD0\x96"},
         {"bytes that read as a UTF-8 letter", "x'C3AB'", "\xC3\xAB"},
+        {"a line break", "'a' || ASCII_CHAR(10) || 'b'", "a\nb"},
+        {"a Windows line break", "'a' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'b' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'c'",
+         "a\r\nb\r\nc"},
     };
+    ExportYear(2026);
+    const std::int64_t plainLines = CheckImportFile(File("s.txt")).Lines;
     for (const auto& c : cases)
         for (const char* column : {"remark", "invoice number"}) {
             Database().Execute(std::string(column) == "remark"
@@ -221,6 +227,7 @@ TEST_F(ImportFileCheck, TextsOfTheDatabaseWithOddBytesPass)
                 const TImportFileCheck check = CheckImportFile(File("s.txt"));
                 EXPECT_TRUE(check.Valid()) << c.what << " in the " << column << ", reimbursement " << reimbursement
                                            << "\n" << Describe(check);
+                EXPECT_EQ(check.Lines, plainLines) << c.what << " in the " << column;
             }
             Database().Execute("UPDATE PRESCRIPTION_SALE SET REMARK = 'Rx' WHERE ID = 4;");
             Database().Execute("UPDATE SALE SET INVOICE_NO = NULL WHERE ID = 4;");
