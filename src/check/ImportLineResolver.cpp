@@ -98,8 +98,13 @@ bool ResolveInTwoTexts(const TImportLineFields& fields, const TImportLineLayout&
 // many line fields as the rest leaves it. A field of another format must be well-formed where it
 // lands, which cuts the search short; the whole reading is checked at its end.
 bool ResolveInSeveralTexts(const TImportLineFields& fields, const TImportLineLayout& layout, std::size_t at,
-    std::size_t from, TImportLineFields& joined, std::vector<std::size_t>& holders, TResolvedImportLine& resolved)
+    std::size_t from, TImportLineFields& joined, std::vector<std::size_t>& holders, TResolvedImportLine& resolved,
+    std::size_t& budget)
 {
+    // A line that fits no reading is given up after so many steps of the search.
+    if (budget == 0)
+        return false;
+    --budget;
     const std::size_t count = layout.Fields.size();
     if (at == count) {
         joined.Count = count;
@@ -121,7 +126,7 @@ bool ResolveInSeveralTexts(const TImportLineFields& fields, const TImportLineLay
                 return false;
         }
         joined.Fields[at] = fields.Fields[from];
-        return ResolveInSeveralTexts(fields, layout, at + 1, from + 1, joined, holders, resolved);
+        return ResolveInSeveralTexts(fields, layout, at + 1, from + 1, joined, holders, resolved, budget);
     }
     for (std::size_t extra = 0; extra <= spare; ++extra) {
         const std::string_view last = fields.Fields[from + extra];
@@ -129,7 +134,7 @@ bool ResolveInSeveralTexts(const TImportLineFields& fields, const TImportLineLay
             static_cast<std::size_t>(last.data() + last.size() - fields.Fields[from].data()));
         if (extra > 0)
             holders.push_back(at + 1);
-        if (ResolveInSeveralTexts(fields, layout, at + 1, from + 1 + extra, joined, holders, resolved))
+        if (ResolveInSeveralTexts(fields, layout, at + 1, from + 1 + extra, joined, holders, resolved, budget))
             return true;
         if (extra > 0)
             holders.pop_back();
@@ -155,10 +160,11 @@ bool ResolveSeparatorsInText(const TImportLineFields& fields, int documentType,
             resolved.TextFields.clear();
             TImportLineFields joined;
             std::vector<std::size_t> holders;
+            std::size_t budget = 100000;
             const bool found = texts == 1 ? ResolveInOneText(fields, *layout, extra, resolved)
                 : texts == 2             ? extra >= 2 && ResolveInTwoTexts(fields, *layout, extra, resolved)
                                          : extra >= 3 && ResolveInSeveralTexts(fields, *layout, 0, 0, joined, holders,
-                                                                                resolved);
+                                                                                resolved, budget);
             if (found) {
                 resolved.Layout = layout;
                 resolved.TextField = resolved.TextFields.front();

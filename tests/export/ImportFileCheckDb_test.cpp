@@ -233,3 +233,27 @@ TEST_F(ImportFileCheck, TextsOfTheDatabaseWithOddBytesOrLineBreaksPass)
             Database().Execute("UPDATE SALE SET INVOICE_NO = NULL WHERE ID = 4;");
         }
 }
+
+// A remark of the database with thirty "|" (a line of 46 or 48 fields), and the same with an
+// invoice number and a customer code that hold one: the lines pass, listed as ambiguous.
+TEST_F(ImportFileCheck, ALineWithManySeparatorsInItsTextsPasses)
+{
+    std::string remark = "a";
+    for (int i = 0; i < 30; ++i)
+        remark += "|" + std::to_string(i);
+    Database().Execute("UPDATE PRESCRIPTION_SALE SET REMARK = '" + remark + "' WHERE ID = 4;");
+    for (const bool moreTexts : {false, true}) {
+        if (moreTexts) {
+            Database().Execute("UPDATE SALE SET INVOICE_NO = 'F|126' WHERE ID = 4;");
+            Database().Execute("INSERT INTO INVOICE (ID, COMPANY_NAME, BULSTAT, VAT_ID) VALUES (9, 'X', '1|2', 'BG9');");
+        }
+        for (const bool reimbursement : {false, true}) {
+            Settings().ExportReimbursment = reimbursement;
+            ExportYear(2026);
+            ASSERT_NE(ReadFile(File("s.txt")).find(remark + "\r\n"), std::string::npos);
+            const TImportFileCheck check = CheckImportFile(File("s.txt"));
+            EXPECT_TRUE(check.Valid()) << "more texts " << moreTexts << ", reimbursement " << reimbursement << "\n"
+                                       << Describe(check);
+        }
+    }
+}
