@@ -181,7 +181,7 @@ TEST_F(ImportFileCheck, TextsOfOneSaleHoldingTheSeparatorInThreeOrMoreFieldsPass
 {
     Database().Execute("UPDATE SALE SET INVOICE_NO = 'F|126' WHERE ID = 4;");
     Database().Execute("UPDATE PRESCRIPTION_SALE SET REMARK = 'Rx | form' WHERE ID = 4;");
-    Database().Execute("INSERT INTO INVOICE (ID, COMPANY_NAME, BULSTAT, VAT_ID) VALUES (9, 'X|Y', '1|2', 'BG|9');");
+    Database().Execute("UPDATE OR INSERT INTO INVOICE (ID, COMPANY_NAME, BULSTAT, VAT_ID) VALUES (9, 'X|Y', '1|2', 'BG|9') MATCHING (ID);");
     for (const bool reimbursement : {false, true}) {
         Settings().ExportReimbursment = reimbursement;
         ExportYear(2026);
@@ -245,7 +245,7 @@ TEST_F(ImportFileCheck, ALineWithManySeparatorsInItsTextsPasses)
     for (const bool moreTexts : {false, true}) {
         if (moreTexts) {
             Database().Execute("UPDATE SALE SET INVOICE_NO = 'F|126' WHERE ID = 4;");
-            Database().Execute("INSERT INTO INVOICE (ID, COMPANY_NAME, BULSTAT, VAT_ID) VALUES (9, 'X', '1|2', 'BG9');");
+            Database().Execute("UPDATE OR INSERT INTO INVOICE (ID, COMPANY_NAME, BULSTAT, VAT_ID) VALUES (9, 'X', '1|2', 'BG9') MATCHING (ID);");
         }
         for (const bool reimbursement : {false, true}) {
             Settings().ExportReimbursment = reimbursement;
