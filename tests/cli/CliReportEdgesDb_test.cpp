@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +154,45 @@ TEST_F(CliExporter, AReportOverAnImportFileIsAnArgumentError)
     EXPECT_NE(check.Err.find("--report"), std::string::npos) << check.Err;
     EXPECT_EQ(Read(File("Import_Sales.txt")), sales);
     // a report beside the files is fine
+    EXPECT_EQ(Run({"--period", "2026-10", "--report", File("r.json")}).ExitCode, 0);
+}
+
+// The report replaces its file as a whole: naming the run's database (on this computer) or the
+// settings store, however it is spelled, is an argument error that leaves the file as it was.
+TEST_F(CliExporter, AReportOverTheDatabaseOrTheSettingsIsAnArgumentError)
+{
+    const std::string database = m_database->Folder() + "/Medikon2.gdb";
+    const std::string settings = Registry() + "/HKEY_LOCAL_MACHINE.reg";
+    ASSERT_TRUE(std::filesystem::exists(database));
+    ASSERT_TRUE(std::filesystem::exists(settings));
+    std::filesystem::create_symlink(database, File("db-link"));
+    // The server writes to the database as it runs: the file itself must stay, not its bytes.
+    const auto inode = [](const std::string& path) {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    const auto databaseInode = inode(database);
+    const std::string settingsBefore = Read(settings);
+    const struct {
+        const char* what;
+        std::string report;
+    } cases[] = {
+        {"the database file", database},
+        {"the database file through \"..\"", m_database->Folder() + "/../" +
+                                                 std::filesystem::path(m_database->Folder()).filename().string() +
+                                                 "/Medikon2.gdb"},
+        {"a link to the database file", File("db-link")},
+        {"the settings file", settings},
+    };
+    for (const auto& c : cases) {
+        const auto run = Run({"--period", "2026-10", "--report", c.report});
+        EXPECT_EQ(run.ExitCode, 2) << c.what << ": " << run.Err;
+        EXPECT_NE(run.Err.find("--report"), std::string::npos) << c.what << ": " << run.Err;
+        EXPECT_EQ(run.Out, "") << c.what;
+        EXPECT_EQ(inode(database), databaseInode) << c.what;
+        EXPECT_NE(Read(database).rfind("{", 0), 0u) << c.what;
+        EXPECT_EQ(Read(settings), settingsBefore) << c.what;
+    }
     EXPECT_EQ(Run({"--period", "2026-10", "--report", File("r.json")}).ExitCode, 0);
 }
 
