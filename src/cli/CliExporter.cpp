@@ -210,6 +210,12 @@ int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& er
         const TExportOperations operations = OperationsFor(options.Operations);
         const std::string deliveriesFile = operations.Contains(1) ? settings.DeliveriesExportFileName : "";
         const std::string salesFile = operations.Contains(2) ? settings.SalesExportFileName : "";
+        // The sales file would empty the deliveries file and the run would still end with success.
+        if (IsSameFile(deliveriesFile, salesFile)) {
+            err << "export-kredora-cli: the deliveries file '" << deliveriesFile << "' and the sales file '" << salesFile
+                << "' are the same file\n";
+            return ExitWrongArguments;
+        }
         if (const auto clash = ReportReplacesImportFile(options, deliveriesFile, salesFile)) {
             err << *clash << "\n";
             return ExitWrongArguments;

@@ -196,6 +196,36 @@ TEST_F(CliExporter, AReportOverTheDatabaseOrTheSettingsIsAnArgumentError)
     EXPECT_EQ(Run({"--period", "2026-10", "--report", File("r.json")}).ExitCode, 0);
 }
 
+// One file as both import files: the sales would replace the deliveries. However it is spelled,
+// an argument error that writes nothing.
+TEST_F(CliExporter, OneFileAsBothImportFilesIsAnArgumentError)
+{
+    ASSERT_EQ(Run({"--period", "2026-10"}).ExitCode, 0);
+    const std::string deliveries = Read(File("Import_Deliveries.txt"));
+    std::filesystem::create_symlink(File("Import_Deliveries.txt"), File("link.txt"));
+    std::filesystem::create_directory(File("sub"));
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"the stored deliveries file as the sales file", {"--sales-file", File("Import_Deliveries.txt")}},
+        {"a link to it", {"--sales-file", File("link.txt")}},
+        {"a new file twice", {"--deliveries-file", File("new.txt"), "--sales-file", File("sub/../new.txt")}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--period", "2026-10", "--report", File("r.json")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto run = Run(args);
+        EXPECT_EQ(run.ExitCode, 2) << c.what;
+        EXPECT_NE(run.Err.find("the same file"), std::string::npos) << c.what << ": " << run.Err;
+        EXPECT_EQ(run.Out, "") << c.what;
+        EXPECT_EQ(Read(File("Import_Deliveries.txt")), deliveries) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(File("new.txt"))) << c.what;
+    }
+    // one side alone may name any file
+    EXPECT_EQ(Run({"--period", "2026-10", "--operations", "sales", "--sales-file", File("Import_Deliveries.txt")}).ExitCode, 0);
+}
+
 TEST(CliPeriod, AMonthThatHasNotBegunIsAnArgumentError)
 {
     const TDateTime today = EncodeDate(2026, 12, 15);
