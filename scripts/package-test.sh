@@ -239,8 +239,16 @@ startup_class="$(sed -n 's/^StartupWMClass=//p' "/usr/share/applications/$app_id
 echo "$wm_class"
 [ -n "$startup_class" ] || fail "the desktop entry has no StartupWMClass"
 case "$wm_class" in *"\"$startup_class\""*) ;; *) fail "WM_CLASS is not '$startup_class': $wm_class" ;; esac
-xprop -id "$window" _NET_WM_ICON | head -c 200 | grep -q '^_NET_WM_ICON(CARDINAL) = ' ||
-    fail "the window has no icon (_NET_WM_ICON)"
+# xprop prints the icon's pixels, far more than a pipe holds: read into a file, not through
+# `head`, whose early end would kill xprop by SIGPIPE and fail the pipeline (pipefail).
+# Polled: the icon may come a moment after the caption.
+has_icon=""
+for _ in $(seq 100); do
+    xprop -id "$window" _NET_WM_ICON > "$work/icon.txt" 2>&1 || true
+    if head -n 1 "$work/icon.txt" | grep -q '^_NET_WM_ICON(CARDINAL) = '; then has_icon=1; break; fi
+    sleep 0.1
+done
+[ -n "$has_icon" ] || fail "the window has no icon (_NET_WM_ICON): $(head -c 200 "$work/icon.txt")"
 kill -TERM "$gui_pid"
 status=0
 wait "$gui_pid" || status=$?

@@ -129,7 +129,8 @@ void TImportFileChecker::CheckLine(std::string_view line, TLineEnd end)
         problem.Reason = "the line ends with LF without CR";
     else if (end == TLineEnd::Missing)
         problem.Reason = "the last line has no CR LF";
-    bool valid = problem.Reason.empty() && CheckBytes(line, problem) &&
+    bool valid = problem.Reason.empty() &&
+        (CheckBytes(line, problem) || BytesOnlyInTexts(line, documentType, layout, problem)) &&
         CheckDocumentType(m_fields, documentType, problem);
     const TImportLineFields* fields = &m_fields;
     if (valid) {
@@ -146,6 +147,50 @@ void TImportFileChecker::CheckLine(std::string_view line, TLineEnd end)
     m_totals.AddSplitLine(*fields, layout);
     if (!valid)
         Report(std::move(problem));
+}
+
+// The exporter writes the texts of the database as they are: a NUL, a 0x98 or bytes that read as
+// UTF-8 in one of them come from the database, not from a wrong encoding of the file. The line is
+// read with its layout (or with the separators of its texts resolved); the bytes pass when the line
+// passes without the texts that the exporter writes untouched (document numbers, codes, company
+// names, VAT numbers, remarks). Names (of articles, suppliers, customers, measures) still count:
+// a file saved as UTF-8 has its Cyrillic there.
+bool TImportFileChecker::BytesOnlyInTexts(std::string_view line, int documentType, const TImportLineLayout* layout,
+    TLineProblem& problem)
+{
+    if (documentType == 0)
+        return false;
+    TLineProblem ignored;
+    const TImportLineLayout* reading = nullptr;
+    const TImportLineFields* fields = nullptr;
+    if (layout && CheckLayout(m_fields, documentType, layout, ignored) && CheckFields(m_fields, *layout, ignored)) {
+        reading = layout;
+        fields = &m_fields;
+    } else if (ResolveSeparators(documentType)) {
+        reading = m_resolved.Layout;
+        fields = &m_resolved.Fields;
+    }
+    if (!reading)
+        return false;
+    std::string masked(line);
+    for (std::size_t i = 0; i < reading->Fields.size(); ++i) {
+        if (reading->Fields[i].Format != TFieldFormat::Text)
+            continue;
+        const std::size_t from = static_cast<std::size_t>(fields->Fields[i].data() - line.data());
+        masked.replace(from, fields->Fields[i].size(), fields->Fields[i].size(), 'x');
+    }
+    const TImportLineFields kept = m_fields;
+    const TByteFindings keptBytes = m_bytes;
+    ScanLine(masked);
+    const bool passes = CheckBytes(masked, ignored);
+    m_fields = kept;
+    m_bytes = keptBytes;
+    if (passes) {
+        problem.Field = 0;
+        problem.FieldName.clear();
+        problem.Reason.clear();
+    }
+    return passes;
 }
 
 bool TImportFileChecker::ResolveSeparators(int documentType)
@@ -182,13 +227,14 @@ void TImportFileChecker::NoteSeparators(std::size_t fieldCount)
     note.Field = m_resolved.TextField;
     for (std::size_t i = 0; i < m_resolved.TextFields.size(); ++i) {
         if (i > 0)
-            note.FieldName += i + 1 == m_resolved.TextFields.size() ? " or " : ", ";
+            note.FieldName += i + 1 < m_resolved.TextFields.size() ? ", " : m_resolved.SeveralTexts ? " and " : " or ";
         note.FieldName += m_resolved.Layout->Fields[m_resolved.TextFields[i] - 1].Name;
     }
-    const char* holder = m_resolved.TwoTexts ? "two of the texts from this field on hold"
-        : m_resolved.TextFields.size() > 1     ? "one of the texts from this field on holds"
-                                               : "the text holds";
-    note.Reason = std::string(holder) + " \"|\", which gives the line " + std::to_string(fieldCount) + " fields instead of " +
+    const char* holder = m_resolved.SeveralTexts ? "three or more texts hold \"|\" (one reading: the fields named)"
+        : m_resolved.TwoTexts                    ? "two of the texts from this field on hold \"|\""
+        : m_resolved.TextFields.size() > 1       ? "one of the texts from this field on holds \"|\""
+                                                 : "the text holds \"|\"";
+    note.Reason = std::string(holder) + ", which gives the line " + std::to_string(fieldCount) + " fields instead of " +
         std::to_string(m_resolved.Layout->Fields.size());
     m_result.SeparatorNotes.push_back(std::move(note));
 }
@@ -366,6 +412,83 @@ TImportFileCheck TImportFileChecker::Result() const
     return result;
 }
 
+bool TImportFileChecker::IsLineWithBreaksInTexts(std::string_view line)
+{
+    const TImportLineFields kept = m_fields;
+    const TByteFindings keptBytes = m_bytes;
+    ScanLine(line);
+    const int documentType = ParseDocumentType(m_fields.Fields[0]);
+    const TImportLineLayout* layout = FindImportLineLayout(documentType, m_fields.Count);
+    const TImportLineLayout* reading = nullptr;
+    const TImportLineFields* fields = nullptr;
+    TLineProblem ignored;
+    if (documentType != 0 && m_fields.Count <= TImportLineFields::Capacity) {
+        if (layout && CheckLayout(m_fields, documentType, layout, ignored) && CheckFields(m_fields, *layout, ignored)) {
+            reading = layout;
+            fields = &m_fields;
+        } else if (ResolveSeparators(documentType)) {
+            reading = m_resolved.Layout;
+            fields = &m_resolved.Fields;
+        }
+    }
+    bool inTexts = reading != nullptr;
+    for (std::size_t at = 0; inTexts && at < line.size(); ++at) {
+        if (line[at] != '\n')
+            continue;
+        inTexts = false;
+        for (std::size_t i = 0; i < reading->Fields.size(); ++i) {
+            const auto from = static_cast<std::size_t>(fields->Fields[i].data() - line.data());
+            const TFieldFormat format = reading->Fields[i].Format;
+            // The exporter trims its texts: a break is never a text's last byte.
+            if (at >= from && at + 1 < from + fields->Fields[i].size())
+                inTexts = format == TFieldFormat::Text || format == TFieldFormat::Name;
+        }
+    }
+    m_fields = kept;
+    m_bytes = keptBytes;
+    return inTexts;
+}
+
+namespace {
+
+// Whether the text at the start of `rest` begins like a line of an import file: a document type
+// of one or two digits and the separator.
+bool StartsLikeALine(std::string_view rest)
+{
+    const auto digit = [&](std::size_t i) { return i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; };
+    return digit(0) && ((rest.size() > 1 && rest[1] == '|') || (digit(1) && rest.size() > 2 && rest[2] == '|'));
+}
+
+// The exporter writes the texts of the database as they are, a line break (CR LF or LF) inside a
+// remark included. A piece of the file that begins like a line, followed by one that does not, is
+// tried together with the pieces after it, up to the next one that begins like a line: when the
+// whole is one well-formed line with its breaks inside texts, it is checked as one line.
+std::size_t JoinedLineEnd(TImportFileChecker& checker, std::string_view content, std::size_t position,
+    std::size_t newline)
+{
+    constexpr std::size_t kMostPieces = 16;
+    constexpr std::size_t kLongestLine = 64 * 1024;
+    if (!StartsLikeALine(content.substr(position)) || newline + 1 >= content.size() ||
+        StartsLikeALine(content.substr(newline + 1)))
+        return std::string_view::npos;
+    std::size_t end = newline;
+    for (std::size_t pieces = 1; pieces < kMostPieces; ++pieces) {
+        const std::size_t next = content.find('\n', end + 1);
+        if (next == std::string_view::npos || next - position > kLongestLine)
+            return std::string_view::npos;
+        end = next;
+        const bool last = end + 1 >= content.size() || StartsLikeALine(content.substr(end + 1));
+        if (!last)
+            continue;
+        if (content[end - 1] != '\r' || !checker.IsLineWithBreaksInTexts(content.substr(position, end - 1 - position)))
+            return std::string_view::npos;
+        return end;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
 TImportFileCheck CheckImportText(std::string_view content)
 {
     TImportFileChecker checker;
@@ -378,6 +501,12 @@ TImportFileCheck CheckImportText(std::string_view content)
             break;
         }
         const auto newline = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        const std::size_t joinedEnd = JoinedLineEnd(checker, content, position, newline);
+        if (joinedEnd != std::string_view::npos) {
+            checker.CheckLine(content.substr(position, joinedEnd - 1 - position), TLineEnd::CrLf);
+            position = joinedEnd + 1;
+            continue;
+        }
         if (newline > position && data[newline - 1] == '\r')
             checker.CheckLine(content.substr(position, newline - 1 - position), TLineEnd::CrLf);
         else

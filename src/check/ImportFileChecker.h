@@ -48,6 +48,10 @@ public:
     // One line without its line end; `end` says how it ended.
     void CheckLine(std::string_view line, TLineEnd end);
     TImportFileCheck Result() const;
+    // Whether `line` (several pieces of the file joined, without the last line end) is one line
+    // whose line breaks all lie in texts of the database: it fits a layout of its document type,
+    // and every LF in it is inside a text or a name, not at its end.
+    bool IsLineWithBreaksInTexts(std::string_view line);
 
 private:
     // What the one pass over a line's bytes found, besides its fields.
@@ -62,6 +66,9 @@ private:
     // Splits the line into m_fields and looks at its bytes, in one pass.
     void ScanLine(std::string_view line);
     bool CheckBytes(std::string_view line, TLineProblem& problem) const;
+    // After CheckBytes refused the line: whether the refused bytes all lie in texts of the database.
+    bool BytesOnlyInTexts(std::string_view line, int documentType, const TImportLineLayout* layout,
+        TLineProblem& problem);
     bool CheckDocumentType(const TImportLineFields& fields, int documentType, TLineProblem& problem);
     bool CheckLayout(const TImportLineFields& fields, int documentType, const TImportLineLayout* layout,
         TLineProblem& problem) const;

@@ -93,6 +93,55 @@ bool ResolveInTwoTexts(const TImportLineFields& fields, const TImportLineLayout&
     return found;
 }
 
+// The line read with any number of text fields of the layout sharing the separators: the layout's
+// fields from `at` on are matched to the line's fields from `from` on, each text field taking as
+// many line fields as the rest leaves it. A field of another format must be well-formed where it
+// lands, which cuts the search short; the whole reading is checked at its end.
+bool ResolveInSeveralTexts(const TImportLineFields& fields, const TImportLineLayout& layout, std::size_t at,
+    std::size_t from, TImportLineFields& joined, std::vector<std::size_t>& holders, TResolvedImportLine& resolved,
+    std::size_t& budget)
+{
+    // A line that fits no reading is given up after so many steps of the search.
+    if (budget == 0)
+        return false;
+    --budget;
+    const std::size_t count = layout.Fields.size();
+    if (at == count) {
+        joined.Count = count;
+        if (from != fields.Count || !FitsImportLineLayout(joined, layout))
+            return false;
+        resolved.Fields = joined;
+        resolved.TextFields = holders;
+        return true;
+    }
+    if (fields.Count - from < count - at)
+        return false;
+    const std::size_t spare = fields.Count - from - (count - at);
+    const TFieldFormat format = layout.Fields[at].Format;
+    if (format != TFieldFormat::Text) {
+        if (format != TFieldFormat::DateNumber) {
+            int decimals = 0;
+            std::string reason;
+            if (!CheckImportField(format, fields.Fields[from], std::string_view(), decimals, reason))
+                return false;
+        }
+        joined.Fields[at] = fields.Fields[from];
+        return ResolveInSeveralTexts(fields, layout, at + 1, from + 1, joined, holders, resolved, budget);
+    }
+    for (std::size_t extra = 0; extra <= spare; ++extra) {
+        const std::string_view last = fields.Fields[from + extra];
+        joined.Fields[at] = std::string_view(fields.Fields[from].data(),
+            static_cast<std::size_t>(last.data() + last.size() - fields.Fields[from].data()));
+        if (extra > 0)
+            holders.push_back(at + 1);
+        if (ResolveInSeveralTexts(fields, layout, at + 1, from + 1 + extra, joined, holders, resolved, budget))
+            return true;
+        if (extra > 0)
+            holders.pop_back();
+    }
+    return false;
+}
+
 } // namespace
 
 bool ResolveSeparatorsInText(const TImportLineFields& fields, int documentType,
@@ -100,7 +149,7 @@ bool ResolveSeparatorsInText(const TImportLineFields& fields, int documentType,
 {
     if (fields.Count > TImportLineFields::Capacity)
         return false;
-    for (const bool twoTexts : {false, true}) {
+    for (const int texts : {1, 2, 3}) {
         for (const TImportLineLayout* layout : ImportLineLayouts(documentType)) {
             if (layout->Fields.size() >= fields.Count)
                 continue;
@@ -109,12 +158,18 @@ bool ResolveSeparatorsInText(const TImportLineFields& fields, int documentType,
                 continue;
             const std::size_t extra = fields.Count - layout->Fields.size();
             resolved.TextFields.clear();
-            const bool found = twoTexts ? extra >= 2 && ResolveInTwoTexts(fields, *layout, extra, resolved)
-                                        : ResolveInOneText(fields, *layout, extra, resolved);
+            TImportLineFields joined;
+            std::vector<std::size_t> holders;
+            std::size_t budget = 100000;
+            const bool found = texts == 1 ? ResolveInOneText(fields, *layout, extra, resolved)
+                : texts == 2             ? extra >= 2 && ResolveInTwoTexts(fields, *layout, extra, resolved)
+                                         : extra >= 3 && ResolveInSeveralTexts(fields, *layout, 0, 0, joined, holders,
+                                                                                resolved, budget);
             if (found) {
                 resolved.Layout = layout;
                 resolved.TextField = resolved.TextFields.front();
-                resolved.TwoTexts = twoTexts;
+                resolved.TwoTexts = texts == 2;
+                resolved.SeveralTexts = texts == 3;
                 return true;
             }
         }

@@ -16,6 +16,8 @@ struct TResolvedImportLine {
     // Every text field (from 1) that gives a well-formed line: the line alone cannot tell them apart.
     std::vector<std::size_t> TextFields;
     bool TwoTexts = false;  // two of the text fields hold separators
+    // Three or more text fields hold separators; TextFields then names those of the first reading.
+    bool SeveralTexts = false;
 };
 
 // The exporter writes some texts without removing "|" (document numbers, supplier and customer
@@ -23,7 +25,8 @@ struct TResolvedImportLine {
 // Finds the layout of the document type with fewer fields, and the text fields, whose joining
 // with the fields after them gives a line where every field is well-formed; the line is read with
 // the first of them (the amounts land in the same fields whichever it is). One text field
-// holding all the separators is tried first, then two sharing them. `reimbursementColumns`, when known, keeps to the sales layouts
+// holding all the separators is tried first, then two sharing them, then any number of them (the
+// first reading found is taken). `reimbursementColumns`, when known, keeps to the sales layouts
 // with or without the reimbursement columns.
 bool ResolveSeparatorsInText(const TImportLineFields& fields, int documentType,
     std::optional<bool> reimbursementColumns, TResolvedImportLine& resolved);

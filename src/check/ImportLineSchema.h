@@ -61,9 +61,10 @@ std::span<const TImportLineLayout* const> ImportLineLayouts(int documentType);
 // The field counts that the document type allows, in ascending order (empty for an unknown type).
 std::span<const std::size_t> AllowedFieldCounts(int documentType);
 
-// The fields of one line. Only the first Capacity fields are kept; Count counts them all.
+// The fields of one line. Only the first Capacity fields are kept; Count counts them all. A remark
+// of the database may hold many "|": room for a line with 40 of them in its texts.
 struct TImportLineFields {
-    static constexpr std::size_t Capacity = 24;
+    static constexpr std::size_t Capacity = 64;
     std::array<std::string_view, Capacity> Fields;
     std::size_t Count = 0;
 };

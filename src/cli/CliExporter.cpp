@@ -114,6 +114,22 @@ std::optional<std::string> ReportReplacesImportFile(const TCliOptions& options, 
     return std::nullopt;
 }
 
+// The report must not replace a file that the run reads either: the database, when it lies on
+// this computer, and the files of the settings store.
+std::optional<std::string> ReportReplacesRunFile(const TCliOptions& options, const std::string& database)
+{
+    if (!options.ReportFile)
+        return std::nullopt;
+    const std::string thisComputer = "127.0.0.1:";
+    if (database.rfind(thisComputer, 0) == 0 && IsSameFile(*options.ReportFile, database.substr(thisComputer.size())))
+        return "export-kredora-cli: --report: '" + *options.ReportFile + "' is the database file of this run";
+    for (const TRootKey root : {TRootKey::HKEY_LOCAL_MACHINE, TRootKey::HKEY_CURRENT_USER})
+        if (IsSameFile(*options.ReportFile, RegistryRootFileName(root)))
+            return "export-kredora-cli: --report: '" + *options.ReportFile + "' is the settings file '" +
+                   RegistryRootFileName(root) + "'";
+    return std::nullopt;
+}
+
 int RunCliExportWithReport(const TCliOptions& options, std::ostream& out, std::ostream& err)
 {
     TCliRunRecord record;
@@ -178,8 +194,13 @@ int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& er
     }
     if (const int interrupted = ReportInterruption(err))
         return interrupted;
+    const std::string database = TDM::DatabaseNameFor(dataModule.ConnectedHost(), dataModule.ConnectedFolder());
+    if (const auto clash = ReportReplacesRunFile(options, database)) {
+        err << *clash << "\n";
+        return ExitWrongArguments;
+    }
     if (record)
-        record->Database = TDM::DatabaseNameFor(dataModule.ConnectedHost(), dataModule.ConnectedFolder());
+        record->Database = database;
 
     try {
         TSettings settings(&dataModule, TSettingsStoreAccess::ReadOnly);
@@ -203,6 +224,12 @@ int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& er
         const TExportOperations operations = OperationsFor(options.Operations);
         const std::string deliveriesFile = operations.Contains(1) ? settings.DeliveriesExportFileName : "";
         const std::string salesFile = operations.Contains(2) ? settings.SalesExportFileName : "";
+        // The sales file would empty the deliveries file and the run would still end with success.
+        if (IsSameFile(deliveriesFile, salesFile)) {
+            err << "export-kredora-cli: the deliveries file '" << deliveriesFile << "' and the sales file '" << salesFile
+                << "' are the same file\n";
+            return ExitWrongArguments;
+        }
         if (const auto clash = ReportReplacesImportFile(options, deliveriesFile, salesFile)) {
             err << *clash << "\n";
             return ExitWrongArguments;

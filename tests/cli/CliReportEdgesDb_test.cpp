@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +118,7 @@ TEST_F(CliExporter, AReportOverAnImportFileIsAnArgumentError)
     std::filesystem::create_symlink(File("Import_Deliveries.txt"), File("link.txt"));
     std::filesystem::create_hard_link(File("Import_Sales.txt"), File("hard.txt"));
     std::filesystem::create_directory(File("sub"));
+    std::filesystem::create_symlink("new.txt", File("dangling.txt"));
 
     const struct {
         const char* what;
@@ -128,6 +130,10 @@ TEST_F(CliExporter, AReportOverAnImportFileIsAnArgumentError)
         {"a hard link to the sales file", {"--report", File("hard.txt")}},
         {"the given sales file", {"--sales-file", File("hard.txt"), "--report", File("hard.txt")}},
         {"a given file that does not exist yet", {"--deliveries-file", File("new.txt"), "--report", File("sub/../new.txt")}},
+        {"a link to a file that does not exist yet, the report its target", {"--deliveries-file", File("dangling.txt"),
+                                                                             "--report", File("new.txt")}},
+        {"the report a link to a file that does not exist yet", {"--sales-file", File("new.txt"), "--report",
+                                                                 File("dangling.txt")}},
         {"a file of one side that does not exist yet", {"--operations", "sales", "--sales-file", File("new.txt"),
                                                         "--report", File("./new.txt")}},
     };
@@ -149,6 +155,75 @@ TEST_F(CliExporter, AReportOverAnImportFileIsAnArgumentError)
     EXPECT_EQ(Read(File("Import_Sales.txt")), sales);
     // a report beside the files is fine
     EXPECT_EQ(Run({"--period", "2026-10", "--report", File("r.json")}).ExitCode, 0);
+}
+
+// The report replaces its file as a whole: naming the run's database (on this computer) or the
+// settings store, however it is spelled, is an argument error that leaves the file as it was.
+TEST_F(CliExporter, AReportOverTheDatabaseOrTheSettingsIsAnArgumentError)
+{
+    const std::string database = m_database->Folder() + "/Medikon2.gdb";
+    const std::string settings = Registry() + "/HKEY_LOCAL_MACHINE.reg";
+    ASSERT_TRUE(std::filesystem::exists(database));
+    ASSERT_TRUE(std::filesystem::exists(settings));
+    std::filesystem::create_symlink(database, File("db-link"));
+    // The server writes to the database as it runs: the file itself must stay, not its bytes.
+    const auto inode = [](const std::string& path) {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    const auto databaseInode = inode(database);
+    const std::string settingsBefore = Read(settings);
+    const struct {
+        const char* what;
+        std::string report;
+    } cases[] = {
+        {"the database file", database},
+        {"the database file through \"..\"", m_database->Folder() + "/../" +
+                                                 std::filesystem::path(m_database->Folder()).filename().string() +
+                                                 "/Medikon2.gdb"},
+        {"a link to the database file", File("db-link")},
+        {"the settings file", settings},
+    };
+    for (const auto& c : cases) {
+        const auto run = Run({"--period", "2026-10", "--report", c.report});
+        EXPECT_EQ(run.ExitCode, 2) << c.what << ": " << run.Err;
+        EXPECT_NE(run.Err.find("--report"), std::string::npos) << c.what << ": " << run.Err;
+        EXPECT_EQ(run.Out, "") << c.what;
+        EXPECT_EQ(inode(database), databaseInode) << c.what;
+        EXPECT_NE(Read(database).rfind("{", 0), 0u) << c.what;
+        EXPECT_EQ(Read(settings), settingsBefore) << c.what;
+    }
+    EXPECT_EQ(Run({"--period", "2026-10", "--report", File("r.json")}).ExitCode, 0);
+}
+
+// One file as both import files: the sales would replace the deliveries. However it is spelled,
+// an argument error that writes nothing.
+TEST_F(CliExporter, OneFileAsBothImportFilesIsAnArgumentError)
+{
+    ASSERT_EQ(Run({"--period", "2026-10"}).ExitCode, 0);
+    const std::string deliveries = Read(File("Import_Deliveries.txt"));
+    std::filesystem::create_symlink(File("Import_Deliveries.txt"), File("link.txt"));
+    std::filesystem::create_directory(File("sub"));
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"the stored deliveries file as the sales file", {"--sales-file", File("Import_Deliveries.txt")}},
+        {"a link to it", {"--sales-file", File("link.txt")}},
+        {"a new file twice", {"--deliveries-file", File("new.txt"), "--sales-file", File("sub/../new.txt")}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--period", "2026-10", "--report", File("r.json")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto run = Run(args);
+        EXPECT_EQ(run.ExitCode, 2) << c.what;
+        EXPECT_NE(run.Err.find("the same file"), std::string::npos) << c.what << ": " << run.Err;
+        EXPECT_EQ(run.Out, "") << c.what;
+        EXPECT_EQ(Read(File("Import_Deliveries.txt")), deliveries) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(File("new.txt"))) << c.what;
+    }
+    // one side alone may name any file
+    EXPECT_EQ(Run({"--period", "2026-10", "--operations", "sales", "--sales-file", File("Import_Deliveries.txt")}).ExitCode, 0);
 }
 
 TEST(CliPeriod, AMonthThatHasNotBegunIsAnArgumentError)

@@ -173,3 +173,87 @@ TEST_F(ImportFileCheck, TextsAndCodesAsTheDatabaseHoldsThemPass)
         EXPECT_EQ(twoTexts, 2) << Describe(check);
     }
 }
+
+// "|" in five texts of one sale (invoice number, the customer's code, company name and VAT number,
+// and the remark): the line is still the exporter's own, listed as ambiguous, with the amounts
+// read from their own fields.
+TEST_F(ImportFileCheck, TextsOfOneSaleHoldingTheSeparatorInThreeOrMoreFieldsPass)
+{
+    Database().Execute("UPDATE SALE SET INVOICE_NO = 'F|126' WHERE ID = 4;");
+    Database().Execute("UPDATE PRESCRIPTION_SALE SET REMARK = 'Rx | form' WHERE ID = 4;");
+    Database().Execute("UPDATE OR INSERT INTO INVOICE (ID, COMPANY_NAME, BULSTAT, VAT_ID) VALUES (9, 'X|Y', '1|2', 'BG|9') MATCHING (ID);");
+    for (const bool reimbursement : {false, true}) {
+        Settings().ExportReimbursment = reimbursement;
+        ExportYear(2026);
+        const std::string sales = ReadFile(File("s.txt"));
+        ASSERT_NE(sales.find("|F|126|04.09.2026|1|2|X|Y|BG|9|"), std::string::npos);
+        const TImportFileCheck check = CheckImportFile(File("s.txt"));
+        EXPECT_TRUE(check.Valid()) << "reimbursement " << reimbursement << "\n" << Describe(check);
+        const auto several = std::count_if(check.SeparatorNotes.begin(), check.SeparatorNotes.end(),
+            [](const TLineProblem& note) { return note.Reason.find("three or more texts") != std::string::npos; });
+        EXPECT_EQ(several, 2) << Describe(check);
+    }
+}
+
+// Bytes that the checker takes for a wrong encoding, and line breaks, in texts that the exporter
+// writes as the database holds them (a sale's invoice number and remark): the exporter's own file
+// passes, with as many lines as it has without them.
+TEST_F(ImportFileCheck, TextsOfTheDatabaseWithOddBytesOrLineBreaksPass)
+{
+    const struct {
+        const char* what;
+        const char* text;  // SQL
+        std::string written;
+    } cases[] = {
+        {"NUL", "'a' || ASCII_CHAR(0) || 'b'", std::string("a\0b", 3)},
+        {"0x98", "'a' || x'98' || 'b'", "a\x98" "b"},
+        {"bytes that read as UTF-8 Cyrillic", "x'D196D096'", "\xD1\x96\xD0\x96"},
+        {"bytes that read as a UTF-8 letter", "x'C3AB'", "\xC3\xAB"},
+        {"a line break", "'a' || ASCII_CHAR(10) || 'b'", "a\nb"},
+        {"a Windows line break", "'a' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'b' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'c'",
+         "a\r\nb\r\nc"},
+    };
+    ExportYear(2026);
+    const std::int64_t plainLines = CheckImportFile(File("s.txt")).Lines;
+    for (const auto& c : cases)
+        for (const char* column : {"remark", "invoice number"}) {
+            Database().Execute(std::string(column) == "remark"
+                ? std::string("UPDATE PRESCRIPTION_SALE SET REMARK = ") + c.text + " WHERE ID = 4;"
+                : std::string("UPDATE SALE SET INVOICE_NO = ") + c.text + " WHERE ID = 4;");
+            for (const bool reimbursement : {false, true}) {
+                Settings().ExportReimbursment = reimbursement;
+                ExportYear(2026);
+                ASSERT_NE(ReadFile(File("s.txt")).find(c.written), std::string::npos) << c.what;
+                const TImportFileCheck check = CheckImportFile(File("s.txt"));
+                EXPECT_TRUE(check.Valid()) << c.what << " in the " << column << ", reimbursement " << reimbursement
+                                           << "\n" << Describe(check);
+                EXPECT_EQ(check.Lines, plainLines) << c.what << " in the " << column;
+            }
+            Database().Execute("UPDATE PRESCRIPTION_SALE SET REMARK = 'Rx' WHERE ID = 4;");
+            Database().Execute("UPDATE SALE SET INVOICE_NO = NULL WHERE ID = 4;");
+        }
+}
+
+// A remark of the database with thirty "|" (a line of 46 or 48 fields), and the same with an
+// invoice number and a customer code that hold one: the lines pass, listed as ambiguous.
+TEST_F(ImportFileCheck, ALineWithManySeparatorsInItsTextsPasses)
+{
+    std::string remark = "a";
+    for (int i = 0; i < 30; ++i)
+        remark += "|" + std::to_string(i);
+    Database().Execute("UPDATE PRESCRIPTION_SALE SET REMARK = '" + remark + "' WHERE ID = 4;");
+    for (const bool moreTexts : {false, true}) {
+        if (moreTexts) {
+            Database().Execute("UPDATE SALE SET INVOICE_NO = 'F|126' WHERE ID = 4;");
+            Database().Execute("UPDATE OR INSERT INTO INVOICE (ID, COMPANY_NAME, BULSTAT, VAT_ID) VALUES (9, 'X', '1|2', 'BG9') MATCHING (ID);");
+        }
+        for (const bool reimbursement : {false, true}) {
+            Settings().ExportReimbursment = reimbursement;
+            ExportYear(2026);
+            ASSERT_NE(ReadFile(File("s.txt")).find(remark + "\r\n"), std::string::npos);
+            const TImportFileCheck check = CheckImportFile(File("s.txt"));
+            EXPECT_TRUE(check.Valid()) << "more texts " << moreTexts << ", reimbursement " << reimbursement << "\n"
+                                       << Describe(check);
+        }
+    }
+}

@@ -54,6 +54,12 @@ TEST(SameFile, ComparesFilesByIdentityAndMissingOnesByResolvedPath)
     EXPECT_TRUE(IsSameFile(folder + "/new.txt", folder + "/sub/../new.txt"));
     EXPECT_FALSE(IsSameFile(folder + "/new.txt", folder + "/other.txt"));
     EXPECT_FALSE(IsSameFile(file, folder + "/new.txt"));
+    // a link whose target does not exist yet is that target
+    std::filesystem::create_symlink("new.txt", folder + "/dangling.txt");
+    std::filesystem::create_symlink(folder + "/dangling.txt", folder + "/dangling2.txt");
+    EXPECT_TRUE(IsSameFile(folder + "/dangling.txt", folder + "/new.txt"));
+    EXPECT_TRUE(IsSameFile(folder + "/new.txt", folder + "/dangling2.txt"));
+    EXPECT_FALSE(IsSameFile(folder + "/dangling.txt", folder + "/other.txt"));
     EXPECT_FALSE(IsSameFile(file, ""));
     std::filesystem::remove_all(folder);
 }
