@@ -126,18 +126,27 @@ struct TMoment {
 
 TEST_F(CliInterruption, EachSignalAtEachStageEndsTheRunInOrder)
 {
-    const auto sideStarted = [](const std::string& file) {
-        return [file](TExporterProcess& process) {
-            return process.WaitFor([file] { return std::filesystem::exists(file); });
-        };
-    };
     const std::string sales = m_folder + "/Import_Sales.txt";
+    // The sales query runs once the deliveries file is written and closed (the sales file itself
+    // is held, and so exists, from the start of the run).
+    const auto salesStepStarted = [sales, deliveries = DeliveriesFile()](TExporterProcess& process) {
+        const std::string fds = "/proc/" + std::to_string(process.Pid()) + "/fd";
+        return process.WaitFor([sales, deliveries, fds] {
+            std::error_code error;
+            if (!std::filesystem::exists(sales) || std::filesystem::file_size(deliveries, error) == 0 || error)
+                return false;
+            for (const auto& entry : std::filesystem::directory_iterator(fds, error))
+                if (std::filesystem::read_symlink(entry.path(), error).string() == deliveries)
+                    return false;
+            return !error;
+        });
+    };
     const std::vector<TMoment> moments = {
         // pending before main runs: taken over at once, before the connection
         {"starting", SIGTERM, false, true, [](TExporterProcess&) { return true; }},
         {"starting", SIGHUP, true, true, [](TExporterProcess&) { return true; }},
         // the sales file is opened just before the sales query runs
-        {"fetching the sales", SIGINT, false, false, sideStarted(sales)},
+        {"fetching the sales", SIGINT, false, false, salesStepStarted},
         {"fetching the sales", SIGHUP, true, false,
          [](TExporterProcess& process) {
              return process.WaitForError(AfterStep(ExportStrings::DeliveryCorrections.Processing, "(100%)"));

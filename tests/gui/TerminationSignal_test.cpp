@@ -180,13 +180,24 @@ TEST_F(TerminationDuringExport, WhileWritingLines)
 
 TEST_F(TerminationDuringExport, WhileFetching)
 {
-    // The sales file is opened just before the sales query runs, which takes a while.
+    // The sales query runs, which takes a while, once the deliveries file is written and closed
+    // (the sales file itself is held, and so exists, from the start of the run).
     std::thread sender;
     std::atomic<bool> exportEnded = false;
     const std::string salesFile = SalesFile();
-    ExportAndEnd([&sender, &exportEnded, salesFile] {
-        sender = std::thread([&exportEnded, salesFile] {
-            while (!std::filesystem::exists(salesFile))
+    const std::string deliveriesFile = DeliveriesFile();
+    const auto salesStepStarted = [salesFile, deliveriesFile] {
+        std::error_code error;
+        if (!std::filesystem::exists(salesFile) || std::filesystem::file_size(deliveriesFile, error) == 0 || error)
+            return false;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error))
+            if (std::filesystem::read_symlink(entry.path(), error).string() == deliveriesFile)
+                return false;
+        return true;
+    };
+    ExportAndEnd([&sender, &exportEnded, salesStepStarted] {
+        sender = std::thread([&exportEnded, salesStepStarted] {
+            while (!salesStepStarted())
                 if (exportEnded)
                     return;
                 else
