@@ -22,6 +22,7 @@
 #include <chrono>
 #include <optional>
 #include <stdexcept>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -130,10 +131,27 @@ std::optional<std::string> ReportReplacesRunFile(const TCliOptions& options, con
     return std::nullopt;
 }
 
+// The report of a run that a signal ends while it connects (the run ends on the watcher's thread).
+TAbandonableStage::TBeforeEnd g_reportOfAbandonedConnect;
+
 int RunCliExportWithReport(const TCliOptions& options, std::ostream& out, std::ostream& err)
 {
     TCliRunRecord record;
     const QDateTime started = QDateTime::currentDateTimeUtc();
+    g_reportOfAbandonedConnect = [&options, started](int signalNumber) {
+        TCliRunRecord connecting;
+        connecting.Database = DatabaseOfOptions(options);
+        const int status = 128 + signalNumber;
+        if (!WriteCliReport(*options.ReportFile,
+                            {options, connecting, status, started, QDateTime::currentDateTimeUtc()})) {
+            const std::string line =
+                "export-kredora-cli: the report cannot be written to '" + *options.ReportFile + "'\n";
+            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+        }
+    };
+    struct ForgetReport {
+        ~ForgetReport() { g_reportOfAbandonedConnect = nullptr; }
+    } forgetReport;
     const int exitStatus = RunCliExport(options, out, err, &record);
     const QDateTime ended = QDateTime::currentDateTimeUtc();
     // Wrong arguments run nothing and write no report.
@@ -155,7 +173,7 @@ bool ConnectAbandonably(TDM& dataModule, const TCliOptions& options)
     // A signal that came before is told in order, with the report.
     if (TTerminationSignals::Received())
         return false;
-    const TAbandonableStage connecting("export");
+    const TAbandonableStage connecting("export", g_reportOfAbandonedConnect);
     return ConnectForRun(dataModule, options);
 }
 

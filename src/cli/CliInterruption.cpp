@@ -14,6 +14,7 @@ namespace {
 // it and the stage's start and end apart.
 std::mutex g_stageLock;
 const char* g_abandonableRun = nullptr;
+TAbandonableStage::TBeforeEnd g_beforeEnd;
 bool g_watched = false;
 
 std::string InterruptedLine(const char* run, int signalNumber)
@@ -28,6 +29,15 @@ std::string InterruptedLine(const char* run, int signalNumber)
     std::fflush(stdout);
     const std::string line = InterruptedLine(run, signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+    if (g_beforeEnd) {
+        try {
+            g_beforeEnd(signalNumber);
+        } catch (...) {
+            // the program ends as interrupted all the same
+        }
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
     ::_exit(128 + signalNumber);
 }
 
@@ -56,11 +66,12 @@ TCliInterruption::~TCliInterruption()
     g_watched = false;
 }
 
-TAbandonableStage::TAbandonableStage(const char* run)
+TAbandonableStage::TAbandonableStage(const char* run, TBeforeEnd beforeEnd)
 {
     const std::lock_guard lock(g_stageLock);
     if (!g_watched)
         return;
+    g_beforeEnd = std::move(beforeEnd);
     if (const int signalNumber = TTerminationSignals::Received(); signalNumber != 0)
         Abandon(run, signalNumber);
     g_abandonableRun = run;
@@ -70,6 +81,7 @@ TAbandonableStage::~TAbandonableStage()
 {
     const std::lock_guard lock(g_stageLock);
     g_abandonableRun = nullptr;
+    g_beforeEnd = nullptr;
 }
 
 int ReportInterruption(std::ostream& err, const char* run)

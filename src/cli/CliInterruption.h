@@ -3,6 +3,7 @@
 #include "export/ExportInterfaces.h"
 #include "platform/TerminationSignals.h"
 
+#include <functional>
 #include <ostream>
 
 // The orderly end of the command-line exporter on SIGINT, SIGTERM and SIGHUP: the watcher
@@ -31,7 +32,10 @@ int ReportInterruption(std::ostream& err, const char* run = "export");
 // Only the program's watcher (TCliInterruption) ends it; without one the stage changes nothing.
 class TAbandonableStage {
 public:
-    explicit TAbandonableStage(const char* run);
+    // `beforeEnd` runs on the watcher's thread, after the interrupted line and before the
+    // program ends (a report the run promised); it must not wait for the stage's own thread.
+    using TBeforeEnd = std::function<void(int signalNumber)>;
+    explicit TAbandonableStage(const char* run, TBeforeEnd beforeEnd = {});
     ~TAbandonableStage();
     TAbandonableStage(const TAbandonableStage&) = delete;
     TAbandonableStage& operator=(const TAbandonableStage&) = delete;

@@ -3,6 +3,7 @@
 #include "AppMisc.h"
 #include "platform/Exception.h"
 #include "platform/RegIniFile.h"
+#include "platform/RegistryException.h"
 #include "settings/DatabaseCredentials.h"
 
 #include <ibase.h>
@@ -83,12 +84,15 @@ bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
         }
         m_transaction.StartTransaction();
         return true;
+    } catch (const ERegistryException& error) {
+        // A user name or password stored with another type than a string: said, not guessed at.
+        m_connectError = error.what();
     } catch (...) {
-        m_transaction.Reset();
-        WithdrawDroppableHandle();
-        m_database.Close();
-        return false;
     }
+    m_transaction.Reset();
+    WithdrawDroppableHandle();
+    m_database.Close();
+    return false;
 }
 
 void TDM::OverrideCredentials(std::optional<std::string> userName, std::optional<std::string> password)

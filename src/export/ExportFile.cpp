@@ -110,11 +110,19 @@ void TExportFile::LockExisting(const std::string& fileName)
     if (m_fd >= 0 || fileName.empty())
         return;
     // Without O_NONBLOCK a named pipe with no reader would hold the run here, before anything.
-    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    bool created = false;
+    if (fd < 0 && errno == ENOENT) {
+        // A file that does not exist yet is created empty and held from now on too, so that
+        // another export cannot take it between this run's first file and this one.
+        fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+        created = fd >= 0;
+    }
     if (fd < 0)
         return;
     m_fd = fd;
     m_fileName = fileName;
+    m_createdUnwritten = created;
     if (!IsRegularFile(m_fd) || ::fcntl(m_fd, F_SETFL, 0) != 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -123,8 +131,21 @@ void TExportFile::LockExisting(const std::string& fileName)
     if (!TryLock()) {
         ::close(m_fd);
         m_fd = -1;
+        m_createdUnwritten = false;
         throw EExportFileBusy(fileName);
     }
+}
+
+void TExportFile::DiscardUnwritten()
+{
+    if (m_fd < 0 || !m_createdUnwritten)
+        return;
+    // Still held, so nobody else has written it; removed only while the name is still this file.
+    if (Refers(m_fileName))
+        ::unlink(m_fileName.c_str());
+    ::close(m_fd);
+    m_fd = -1;
+    m_createdUnwritten = false;
 }
 
 bool TExportFile::Refers(const std::string& fileName) const
@@ -153,6 +174,7 @@ void TExportFile::Rewrite(const std::string& fileName)
     if (m_fd >= 0 && !locked)
         Close();
     m_fileName = fileName;
+    m_createdUnwritten = false;
     m_buffer.clear();
     if (fileName.empty())
         RaiseFromErrno(ENOENT);

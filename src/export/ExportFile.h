@@ -23,7 +23,11 @@ public:
     // Takes the writing lock of `fileName` when it is an existing regular file, without
     // changing it, so that a run that cannot have all its files changes none. Raises
     // EExportFileBusy when another export holds the lock; other failures are left for Rewrite.
+    // A file that does not exist yet is created empty and held the same way.
     void LockExisting(const std::string& fileName);
+    // Removes and closes a file that LockExisting created when it was never rewritten since (a
+    // run that ends before it reaches that file leaves no trace of it).
+    void DiscardUnwritten();
     // Whether the open file is the one `fileName` names (the same file under another name too).
     bool Refers(const std::string& fileName) const;
     // Creates the file or empties an existing one, under an exclusive lock taken before the
@@ -51,5 +55,6 @@ private:
 
     int m_fd = -1;
     std::string m_fileName;
+    bool m_createdUnwritten = false;
     std::string m_buffer;
 };

@@ -76,11 +76,18 @@ void TExportProcessor::Execute(TExportOperations operations, TExportResult& resu
 {
     // A program that is ending starts no export (a box answered by the signal that ends it).
     ThrowIfTerminationRequested();
-    LockExistingFiles(operations);
-    const bool deliveriesExported = ExportDeliveriesFile(operations);
-    const bool salesExported = ExportSalesFile(operations);
-    result.DeliveriesExported = deliveriesExported;
-    result.SalesExported = salesExported;
+    try {
+        LockExistingFiles(operations);
+        const bool deliveriesExported = ExportDeliveriesFile(operations);
+        const bool salesExported = ExportSalesFile(operations);
+        result.DeliveriesExported = deliveriesExported;
+        result.SalesExported = salesExported;
+    } catch (...) {
+        // A file created only to be held, which the run never reached, is not left behind.
+        m_deliveriesFile.DiscardUnwritten();
+        m_salesFile.DiscardUnwritten();
+        throw;
+    }
 }
 
 void TExportProcessor::LockExistingFiles(TExportOperations operations)

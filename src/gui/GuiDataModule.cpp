@@ -1,6 +1,7 @@
 #include "GuiDataModule.h"
 
 #include "AppConst.h"
+#include "TerminationSignal.h"
 #include "components/ZelMisc.h"
 #include "platform/Exception.h"
 
@@ -15,7 +16,11 @@ TGuiDataModule::TGuiDataModule()
     ApplyProgramMessageStyle(MsgController);
     g_guiDataModule = this;
     SetDM(this);
-    if (!ConnectFromRegistry()) {
+    const bool connected = [this] {
+        const TAbandonableConnect connecting;
+        return ConnectFromRegistry();
+    }();
+    if (!connected) {
         // a location value that could not be read (a value of the wrong registry type)
         if (!ConnectError().empty())
             ShowApplicationError(QString::fromStdString(ConnectError()));

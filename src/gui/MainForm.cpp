@@ -4,6 +4,7 @@
 #include "CheckListBox.h"
 #include "GuiDataModule.h"
 #include "InputBlocker.h"
+#include "TerminationSignal.h"
 #include "platform/ScopeExit.h"
 #include "WaitWindowAdapter.h"
 #include "components/ZelExecWaitFrm.h"
@@ -147,7 +148,13 @@ void TMainFrm::acSettingsExecute()
         return;
     ShowConnectingMessage();
     TScopeExit hide([this] { HideConnectingMessage(); });
-    if (DM().ConnectDatabase(m_settings->DatabaseHostName, m_settings->DatabaseFolder)) {
+    // A signal while connecting ends the program at once: what its end stores is stored now.
+    FormStore->StoreSettings();
+    const bool connected = [this] {
+        const TAbandonableConnect connecting;
+        return DM().ConnectDatabase(m_settings->DatabaseHostName, m_settings->DatabaseFolder);
+    }();
+    if (connected) {
         UpdateCaption(DM().Database().DatabaseName());
         DM().SetConnectedLocation(m_settings->DatabaseHostName, m_settings->DatabaseFolder);
     } else {

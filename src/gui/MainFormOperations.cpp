@@ -7,11 +7,14 @@
 #include "components/ZelObjectDateTimePicker.h"
 #include "platform/DateTime.h"
 #include "platform/RegIniFile.h"
+#include "platform/RegistryException.h"
 #include "gui/SettingsDlg.h"
 
 #include <QLabel>
 
 #include <charconv>
+#include <exception>
+#include <functional>
 
 namespace {
 
@@ -139,9 +142,29 @@ void TMainFrm::FormStoreRestoreSettings(TRegIniFile& registry)
     dtpEndDate->SetDateTime(today);
     const DateParts parts = DecodeDate(today);
     dtpStartDate->SetDateTime(EncodeDate(parts.Year, parts.Month, 1));
-    LoadOperations(registry);
-    RestoreKey(*cbDeliveryType, registry, "cbDeliveryType");
-    RestoreKey(*cbSaleType, registry, "cbSaleType");
+    // A value stored with another type takes its default and leaves the others to be read; the
+    // first such error is then raised for the form store to show.
+    std::exception_ptr unreadable;
+    const auto readOrDefault = [&unreadable](const std::function<void()>& read, const std::function<void()>& fallback) {
+        try {
+            read();
+        } catch (const ERegistryException&) {
+            if (!unreadable)
+                unreadable = std::current_exception();
+            fallback();
+        }
+    };
+    readOrDefault([&] { LoadOperations(registry); },
+                  [this] {
+                      const int all = clbOperations->IndexOfObject(0);
+                      if (all >= 0)
+                          clbOperations->SetChecked(all, true);
+                  });
+    readOrDefault([&] { RestoreKey(*cbDeliveryType, registry, "cbDeliveryType"); },
+                  [this] { cbDeliveryType->SetKeyValue(0); });
+    readOrDefault([&] { RestoreKey(*cbSaleType, registry, "cbSaleType"); }, [this] { cbSaleType->SetKeyValue(0); });
+    if (unreadable)
+        std::rethrow_exception(unreadable);
 }
 
 void TMainFrm::FormStoreStoreSettings(TRegIniFile& registry)

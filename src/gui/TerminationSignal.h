@@ -14,13 +14,27 @@
 class TTerminationSignal : public QObject {
 public:
     explicit TTerminationSignal(QObject* parent = nullptr);
+    ~TTerminationSignal() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Terminate();
+    static void OnSignal(TTerminationSignal* self);
 
     TTerminationSignals m_signals;
     bool m_ending = false;
+};
+
+// The connection to the database, which the client library holds up to its connect timeout
+// whatever signal comes. A signal during it ends the program at once (status 0, as any end by
+// a signal): nothing is open that needs putting in order, so the caller stores what the end
+// would store before it connects. A signal that came before ends the program on entry.
+class TAbandonableConnect {
+public:
+    TAbandonableConnect();
+    ~TAbandonableConnect();
+    TAbandonableConnect(const TAbandonableConnect&) = delete;
+    TAbandonableConnect& operator=(const TAbandonableConnect&) = delete;
 };

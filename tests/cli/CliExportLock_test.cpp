@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -121,4 +123,59 @@ TEST_F(CliExportLock, TheSecondOfTwoRunsOnTheSameFilesWritesNothing)
     EXPECT_EQ(firstEnded.Status, 0) << firstEnded.Err;
     EXPECT_FALSE(firstDeliveries.empty());
     EXPECT_NE(Read(sales), kOldSales);
+}
+
+// A sales file that does not exist yet is held from the start all the same: a second run that
+// would create it while the first writes its deliveries is refused, and the first one ends whole.
+TEST_F(CliExportLock, AFileThatDoesNotExistYetIsHeldFromTheStart)
+{
+    const std::string pipe = File("first-deliveries.fifo");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string sales = File("new-sales.txt");
+    const std::string secondDeliveries = File("second-deliveries.txt");
+    std::ofstream(secondDeliveries, std::ios::binary) << kOldDeliveries;
+
+    TExporterProcess first({"--from", "01.10.2026", "--to", "31.10.2026", "--registry", Registry(),
+                            "--deliveries-file", pipe, "--sales-file", sales},
+                           File("first-stdout.txt"));
+    std::string firstDeliveries;
+    std::thread reader;
+    const bool held = first.WaitFor([&sales] { return IsLockedElsewhere(sales); });
+    EXPECT_TRUE(held) << "the first run does not hold its sales file while it waits at the pipe";
+    if (held) {
+        const TEnded second = RunProgram({"--deliveries-file", secondDeliveries, "--sales-file", sales});
+        EXPECT_EQ(second.Status, 1);
+        EXPECT_EQ(second.Err, BusyError(sales));
+        EXPECT_EQ(Read(secondDeliveries), kOldDeliveries);
+    }
+    reader = std::thread([&pipe, &firstDeliveries] { firstDeliveries = Read(pipe); });
+    const TEnded firstEnded = first.Wait();
+    reader.join();
+    EXPECT_EQ(firstEnded.Status, 0) << firstEnded.Err;
+    EXPECT_FALSE(firstDeliveries.empty());
+    EXPECT_FALSE(Read(sales).empty());
+}
+
+// A run that is refused leaves no trace of a file that did not exist before it.
+TEST_F(CliExportLock, ARefusedRunCreatesNoFile)
+{
+    const std::string deliveries = File("Import_Deliveries.txt");
+    const std::string sales = File("absent-sales.txt");
+    std::ofstream(deliveries, std::ios::binary) << kOldDeliveries;
+    const THeldLock lock(deliveries);
+    const TEnded refused = RunProgram({"--deliveries-file", deliveries, "--sales-file", sales});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_EQ(refused.Err, BusyError(deliveries));
+    EXPECT_EQ(Read(deliveries), kOldDeliveries);
+    EXPECT_FALSE(std::filesystem::exists(sales));
+
+    // the other way round: the sales file is held, the deliveries file does not exist yet
+    const std::string absentDeliveries = File("absent-deliveries.txt");
+    std::ofstream(sales, std::ios::binary) << kOldSales;
+    const THeldLock salesLock(sales);
+    const TEnded refusedAgain = RunProgram({"--deliveries-file", absentDeliveries, "--sales-file", sales});
+    EXPECT_EQ(refusedAgain.Status, 1);
+    EXPECT_EQ(refusedAgain.Err, BusyError(sales));
+    EXPECT_EQ(Read(sales), kOldSales);
+    EXPECT_FALSE(std::filesystem::exists(absentDeliveries));
 }

@@ -15,9 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -124,18 +126,27 @@ struct TMoment {
 
 TEST_F(CliInterruption, EachSignalAtEachStageEndsTheRunInOrder)
 {
-    const auto sideStarted = [](const std::string& file) {
-        return [file](TExporterProcess& process) {
-            return process.WaitFor([file] { return std::filesystem::exists(file); });
-        };
-    };
     const std::string sales = m_folder + "/Import_Sales.txt";
+    // The sales query runs once the deliveries file is written and closed (the sales file itself
+    // is held, and so exists, from the start of the run).
+    const auto salesStepStarted = [sales, deliveries = DeliveriesFile()](TExporterProcess& process) {
+        const std::string fds = "/proc/" + std::to_string(process.Pid()) + "/fd";
+        return process.WaitFor([sales, deliveries, fds] {
+            std::error_code error;
+            if (!std::filesystem::exists(sales) || std::filesystem::file_size(deliveries, error) == 0 || error)
+                return false;
+            for (const auto& entry : std::filesystem::directory_iterator(fds, error))
+                if (std::filesystem::read_symlink(entry.path(), error).string() == deliveries)
+                    return false;
+            return !error;
+        });
+    };
     const std::vector<TMoment> moments = {
         // pending before main runs: taken over at once, before the connection
         {"starting", SIGTERM, false, true, [](TExporterProcess&) { return true; }},
         {"starting", SIGHUP, true, true, [](TExporterProcess&) { return true; }},
         // the sales file is opened just before the sales query runs
-        {"fetching the sales", SIGINT, false, false, sideStarted(sales)},
+        {"fetching the sales", SIGINT, false, false, salesStepStarted},
         {"fetching the sales", SIGHUP, true, false,
          [](TExporterProcess& process) {
              return process.WaitForError(AfterStep(ExportStrings::DeliveryCorrections.Processing, "(100%)"));
@@ -319,6 +330,89 @@ TEST(CliCheckInterruption, ASignalEndsACheckThatWaitsOnAFile)
         EXPECT_EQ(ended.Err, "export-kredora-cli: the check was interrupted by " +
                                  std::string(c.Signal == SIGINT ? "SIGINT" : c.Signal == SIGTERM ? "SIGTERM" : "SIGHUP") +
                                  " (signal " + std::to_string(c.Signal) + ")\n");
+    }
+    std::filesystem::remove_all(folder);
+}
+
+namespace {
+
+// A server that accepts connections (the system completes them) and never answers.
+class TSilentServer {
+public:
+    TSilentServer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length), 0);
+        EXPECT_EQ(::listen(m_fd, 64), 0);
+        EXPECT_EQ(::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        m_port = ntohs(address.sin_port);
+    }
+    ~TSilentServer() { ::close(m_fd); }
+    TSilentServer(const TSilentServer&) = delete;
+    TSilentServer& operator=(const TSilentServer&) = delete;
+    std::string Host() const { return "127.0.0.1/" + std::to_string(m_port); }
+    // A client has connected and waits for an answer that never comes.
+    bool HasWaitingClient() const
+    {
+        pollfd fd{m_fd, POLLIN, 0};
+        return ::poll(&fd, 1, 0) == 1;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+} // namespace
+
+// A signal while the exporter waits for a server that never answers ends the run at once as
+// interrupted, and a run that promised a report leaves it, telling the interruption.
+TEST(CliConnectInterruption, ASignalWhileConnectingEndsTheRunAndLeavesItsReport)
+{
+    char pattern[] = "/tmp/kredora-connect-signal-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    struct TCase {
+        int Signal;
+        bool Report;
+    };
+    for (const TCase& c : {TCase{SIGTERM, true}, TCase{SIGINT, false}, TCase{SIGHUP, true}, TCase{SIGINT, true}}) {
+        SCOPED_TRACE("signal " + std::to_string(c.Signal) + (c.Report ? ", with a report" : ""));
+        const TSilentServer server;
+        const std::string report = folder + "/report.json";
+        std::filesystem::remove(report);
+        std::vector<std::string> args = {"--period", "2026-10", "--host", server.Host(), "--database-folder",
+                                         folder + "/db", "--deliveries-file", folder + "/d.txt", "--sales-file",
+                                         folder + "/s.txt"};
+        if (c.Report) {
+            args.push_back("--report");
+            args.push_back(report);
+        }
+        TExporterProcess process(args, folder + "/stdout.txt");
+        ASSERT_TRUE(process.WaitFor([&] { return server.HasWaitingClient(); })) << "the run did not connect";
+        process.Signal(c.Signal);
+        const TEnded ended = process.Wait();
+        EXPECT_TRUE(ended.Exited) << "ended by signal " << -ended.Status;
+        EXPECT_EQ(ended.Status, 128 + c.Signal) << ended.Err;
+        EXPECT_EQ(ended.Err, InterruptedLine(c.Signal));
+        EXPECT_EQ(ended.Out, "");
+        EXPECT_FALSE(std::filesystem::exists(folder + "/d.txt"));
+        EXPECT_FALSE(std::filesystem::exists(folder + "/s.txt"));
+        if (!c.Report)
+            continue;
+        std::ifstream in(report, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        const std::string name = c.Signal == SIGINT ? "SIGINT" : c.Signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+        for (const std::string& part :
+             {std::string("\"outcome\": \"interrupted\""),
+              "\"exitStatus\": " + std::to_string(128 + c.Signal),
+              "\"error\": \"the export was interrupted by " + name + " (signal " + std::to_string(c.Signal) + ")\"",
+              "\"database\": \"" + server.Host() + ":" + folder + "/db/Medikon2.gdb\""})
+            EXPECT_NE(text.str().find(part), std::string::npos) << part << " in\n" << text.str();
     }
     std::filesystem::remove_all(folder);
 }

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -126,4 +128,48 @@ TEST(CliWrongSettingType, TheStoredPartOfALocationGivenInHalf)
         EXPECT_EQ(result.Err, c.Err);
         std::filesystem::remove_all(folder);
     }
+}
+
+// The database user name and password are read from the tool's key when the environment does
+// not give them: one stored with another type than a string is named, not taken for a refused
+// login.
+TEST(CliWrongSettingType, TheStoredUserNameOrPassword)
+{
+    const auto database = TestDatabase::Create(true);
+    struct TSaved {
+        const char* Name;
+        std::optional<std::string> Value;
+    };
+    std::vector<TSaved> environment = {{"ISC_USER", {}}, {"ISC_PASSWORD", {}}};
+    for (TSaved& saved : environment) {
+        if (const char* value = std::getenv(saved.Name))
+            saved.Value = value;
+        ::unsetenv(saved.Name);
+    }
+    for (const char* name : {"DatabaseUserName", "DatabasePassword"}) {
+        SCOPED_TRACE(name);
+        char pattern[] = "/tmp/kredora-cli-type-XXXXXX";
+        const std::string folder = mkdtemp(pattern);
+        SetRegistryFolder(folder + "/registry");
+        {
+            TRegistry registry(TRootKey::HKEY_LOCAL_MACHINE);
+            ASSERT_TRUE(registry.OpenKey(kToolOptions, true));
+            registry.WriteString("DatabaseHostName", "localhost");
+            registry.WriteString("DatabaseFolder", database->Folder());
+            registry.WriteString("DeliveriesExportFileName", folder + "/d.txt");
+            registry.WriteString("SalesExportFileName", folder + "/s.txt");
+            registry.WriteInteger(name, 1);
+        }
+        SetRegistryFolder("");
+        const TRunResult result =
+            RunCliCommand({"--from", "01.10.2026", "--to", "31.10.2026", "--registry", folder + "/registry"});
+        SetRegistryFolder("");
+        EXPECT_EQ(result.ExitCode, 3) << result.Err;
+        EXPECT_EQ(result.Err, "Invalid data type for '" + std::string(name) + "'\nГрешка при свързване с базата данни!\n");
+        EXPECT_FALSE(std::filesystem::exists(folder + "/d.txt"));
+        std::filesystem::remove_all(folder);
+    }
+    for (const TSaved& saved : environment)
+        if (saved.Value)
+            ::setenv(saved.Name, saved.Value->c_str(), 1);
 }

@@ -25,8 +25,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sstream>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -177,13 +180,24 @@ TEST_F(TerminationDuringExport, WhileWritingLines)
 
 TEST_F(TerminationDuringExport, WhileFetching)
 {
-    // The sales file is opened just before the sales query runs, which takes a while.
+    // The sales query runs, which takes a while, once the deliveries file is written and closed
+    // (the sales file itself is held, and so exists, from the start of the run).
     std::thread sender;
     std::atomic<bool> exportEnded = false;
     const std::string salesFile = SalesFile();
-    ExportAndEnd([&sender, &exportEnded, salesFile] {
-        sender = std::thread([&exportEnded, salesFile] {
-            while (!std::filesystem::exists(salesFile))
+    const std::string deliveriesFile = DeliveriesFile();
+    const auto salesStepStarted = [salesFile, deliveriesFile] {
+        std::error_code error;
+        if (!std::filesystem::exists(salesFile) || std::filesystem::file_size(deliveriesFile, error) == 0 || error)
+            return false;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error))
+            if (std::filesystem::read_symlink(entry.path(), error).string() == deliveriesFile)
+                return false;
+        return true;
+    };
+    ExportAndEnd([&sender, &exportEnded, salesStepStarted] {
+        sender = std::thread([&exportEnded, salesStepStarted] {
+            while (!salesStepStarted())
                 if (exportEnded)
                     return;
                 else
@@ -383,6 +397,83 @@ TEST(TerminationAtABox, TheProgramEndsOnOneSignalDuringItsStartUpBoxes)
         EXPECT_EQ(WaitForEnd(pid), 0);
         // ended before its main window: nothing of it was remembered
         EXPECT_FALSE(FileExists(config + "/Orvanta/registry/HKEY_CURRENT_USER.reg"));
+    }
+}
+
+namespace {
+
+// A server that accepts connections (the system completes them) and never answers.
+class TSilentServer {
+public:
+    TSilentServer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length), 0);
+        EXPECT_EQ(::listen(m_fd, 64), 0);
+        EXPECT_EQ(::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        m_port = ntohs(address.sin_port);
+    }
+    ~TSilentServer() { ::close(m_fd); }
+    TSilentServer(const TSilentServer&) = delete;
+    TSilentServer& operator=(const TSilentServer&) = delete;
+    std::string Host() const { return "127.0.0.1/" + std::to_string(m_port); }
+    // A client has connected and waits for an answer.
+    bool HasWaitingClient() const
+    {
+        pollfd fd{m_fd, POLLIN, 0};
+        return ::poll(&fd, 1, 0) == 1;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+} // namespace
+
+// The client library waits for a silent server up to its connect timeout whatever signal
+// comes; a signal then ends the program at once: it tries no other key, shows no box and
+// remembers nothing.
+TEST(TerminationWhileConnecting, TheProgramEndsWithoutTryingTheNextKey)
+{
+    TTestFolders folders;
+    const std::string config = folders.Root() + "/config";
+    for (const int signalNumber : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        std::filesystem::remove_all(config);
+        std::filesystem::create_directories(config + "/Orvanta/registry");
+        const TSilentServer pharmacyServer;
+        const TSilentServer toolServer;
+        SetRegistryFolder(config + "/Orvanta/registry");
+        {
+            TRegistry registry(TRootKey::HKEY_LOCAL_MACHINE);
+            ASSERT_TRUE(registry.OpenKey("Software\\Orvanta\\Medikon2\\Options", true));
+            registry.WriteString("DatabaseHostName", pharmacyServer.Host());
+            registry.WriteString("DatabaseFolder", folders.Root() + "/db");
+        }
+        {
+            TRegistry registry(TRootKey::HKEY_LOCAL_MACHINE);
+            ASSERT_TRUE(registry.OpenKey(kToolOptions, true));
+            registry.WriteString("DatabaseHostName", toolServer.Host());
+            registry.WriteString("DatabaseFolder", folders.Root() + "/db");
+            registry.WriteString("DeliveriesExportFileName", folders.Out() + "/d.txt");
+            registry.WriteString("SalesExportFileName", folders.Out() + "/s.txt");
+        }
+        SetRegistryFolder(folders.Registry());
+        const pid_t pid = StartWindowProgram(config, "offscreen", false);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!pharmacyServer.HasWaitingClient() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(pharmacyServer.HasWaitingClient()) << "the program did not connect";
+        ::kill(pid, signalNumber);
+        EXPECT_EQ(WaitForEnd(pid), 0);
+        EXPECT_FALSE(toolServer.HasWaitingClient()) << "the program went on to the next key";
+        EXPECT_FALSE(FileExists(config + "/Orvanta/registry/HKEY_CURRENT_USER.reg"));
+        EXPECT_FALSE(FileExists(folders.Out() + "/d.txt"));
     }
 }
 

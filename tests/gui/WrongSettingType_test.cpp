@@ -8,6 +8,7 @@
 #include "gui/SettingsDlg.h"
 #include "components/ZelEdit.h"
 #include "components/ZelObjCtrlsBitBtn.h"
+#include "components/ZelObjectComboBox.h"
 #include "platform/Registry.h"
 
 #include <QApplication>
@@ -153,5 +154,53 @@ TEST(WrongSettingType, TheSettingsDialogShowsTheDefaultAndSavingMendsTheValue)
         EXPECT_EQ(shownFolder.toStdString(), badHost ? database->Folder() : "");
         EXPECT_EQ(ReadToolSetting("DatabaseHostName"), badHost ? "" : "127.0.0.1");
         EXPECT_EQ(ReadToolSetting("DatabaseFolder"), badHost ? database->Folder() : "");
+    }
+}
+
+// The main window's own choices (operations, delivery and sale type) in the user's key: one
+// stored with another type is told once, takes its default, and the others are still restored.
+TEST(WrongSettingType, AChoiceOfTheMainWindowTakesItsDefaultAndTheOthersStay)
+{
+    QApplication::setApplicationName(QString::fromUtf8("Експорт към Кредора"));
+    InstallApplicationErrorBox();
+    const auto database = TestDatabase::Create();
+    struct TChoiceCase {
+        const char* Name;
+        bool Binary;  // else a DWORD
+        bool AllChecked;
+        bool SalesChecked;
+        int DeliveryType;
+        int SaleType;
+    };
+    for (const TChoiceCase& c : {TChoiceCase{"Operations", false, true, false, 1, 2},
+                                 TChoiceCase{"cbDeliveryType", true, false, true, 0, 2},
+                                 TChoiceCase{"cbSaleType", true, false, true, 1, 0}}) {
+        SCOPED_TRACE(c.Name);
+        TTestFolders folders;
+        WriteToolSettings(database->Folder(), folders.Out() + "/d.txt", folders.Out() + "/s.txt");
+        {
+            TRegistry registry(TRootKey::HKEY_CURRENT_USER);
+            ASSERT_TRUE(registry.OpenKey("Software\\Orvanta\\ExportKredora\\MainFrm", true));
+            registry.WriteString("Operations", "2,");
+            registry.WriteString("cbDeliveryType", "1");
+            registry.WriteString("cbSaleType", "2");
+            if (c.Binary)
+                registry.WriteBinaryData(c.Name, {1});
+            else
+                registry.WriteInteger(c.Name, 1);
+        }
+        auto recorder = std::make_unique<TBoxRecorder>();
+        TGuiDataModule dataModule;
+        TMainFrm mainForm;
+        mainForm.show();
+        RunUntilIdle();
+        ASSERT_EQ(recorder->Boxes.size(), 1u);
+        EXPECT_EQ(recorder->Boxes[0].second.toStdString(), "Invalid data type for '" + std::string(c.Name) + "'");
+        recorder.reset();
+        EXPECT_TRUE(mainForm.isVisible());
+        EXPECT_EQ(mainForm.IsOperationChecked(0), c.AllChecked);
+        EXPECT_EQ(mainForm.IsOperationChecked(2), c.SalesChecked);
+        EXPECT_EQ(mainForm.cbDeliveryType->KeyValue(), c.DeliveryType);
+        EXPECT_EQ(mainForm.cbSaleType->KeyValue(), c.SaleType);
     }
 }
