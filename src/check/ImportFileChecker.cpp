@@ -2,6 +2,7 @@
 
 #include "ImportFieldRules.h"
 #include "platform/MappedFile.h"
+#include "platform/TextEncoding.h"
 
 #include <cstring>
 
@@ -25,34 +26,6 @@ bool IsPlainAsciiWithoutSeparator(const unsigned char* bytes)
     std::memcpy(&word, bytes, sizeof word);
     const std::uint64_t separators = word ^ kSeparators;
     return ((word | (word - kBlanks) | (separators - kOnes)) & kTopBits) == 0;
-}
-
-// The length of the well-formed UTF-8 multi-byte sequence at `bytes`, or 0.
-std::size_t Utf8SequenceLength(const unsigned char* bytes, std::size_t remaining)
-{
-    const unsigned char lead = bytes[0];
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : low;
-        high = lead == 0xED ? 0x9F : high;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : low;
-        high = lead == 0xF4 ? 0x8F : high;
-    } else {
-        return 0;
-    }
-    if (remaining < length || bytes[1] < low || bytes[1] > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (bytes[i] < 0x80 || bytes[i] > 0xBF)
-            return 0;
-    return length;
 }
 
 bool IsUtf8CyrillicPair(const unsigned char* bytes, std::size_t remaining)
@@ -277,7 +250,7 @@ void TImportFileChecker::ScanLine(std::string_view line)
             continue;
         }
         found.CyrillicPairs = found.CyrillicPairs || IsUtf8CyrillicPair(bytes + i, size - i);
-        const std::size_t length = found.AllUtf8 ? Utf8SequenceLength(bytes + i, size - i) : 0;
+        const std::size_t length = found.AllUtf8 ? Utf8SequenceLength(line, i) : 0;
         if (length == 0) {
             found.AllUtf8 = false;
             if (byte == 0x98 && found.Undefined == std::string_view::npos)
