@@ -2,11 +2,9 @@
 # Builds the suite with AddressSanitizer and UndefinedBehaviorSanitizer (Debug, no benchmarks)
 # into $SANITIZER_BUILD_DIR (default build-asan) and runs it; the first report fails the run.
 #
-# The suite is built with clang 16 and its own sanitizer runtime. GCC 12's runtime has a defect
-# in LeakSanitizer's stop-the-world tracer: at process exit, in some process memory layouts
-# (the length of the program's path and arguments decides), the tracer dies of a segmentation
-# fault after every test has passed. The canary programs of tests/sanitizers show on every run
-# that the runtime in use still reports leaks, buffer overflows and undefined behaviour.
+# The suite is built with clang 16 and its own sanitizer runtime. The canary programs of
+# tests/sanitizers show on every run that the runtime in use still reports leaks, buffer
+# overflows and undefined behaviour.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SANITIZER_BUILD_DIR:-$top/build-asan}"
@@ -35,7 +33,14 @@ echo "sanitizer build: $((SECONDS - started)) s"
 # numbers of its SRP login, through libtommath); they would be reported as leaks by every test
 # that connects, so they alone are suppressed (the file names the library) and leak detection
 # stays on for everything else.
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
+# After a connection fails, the Firebird client loads its embedded engine (a plugin that keeps
+# data in dynamic thread-local storage) and unloads it again. The sanitizer runtime's record of
+# that plugin's storage, kept through its __tls_get_addr interceptor, outlives the unload, and
+# at exit the leak checker scans the freed block and dies ("Tracer caught signal 11"), after
+# every test has passed, in some memory layouts. Without the interceptor the checker still scans
+# every thread's stack and static TLS and all globals; only the dynamic TLS of loaded plugins is
+# no longer a root, which can add reports, never hide one.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
