@@ -3,6 +3,7 @@
 // that ends a server that never answers, a summary and a report that name every pharmacy.
 #include "CliChainProcess.h"
 #include "TestDatabase.h"
+#include "SilentServer.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -27,28 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A server that accepts connections (the system completes them) and never answers.
-class TSilentServer {
-public:
-    TSilentServer()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length), 0);
-        EXPECT_EQ(::listen(m_fd, 64), 0);
-        EXPECT_EQ(::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-        m_port = ntohs(address.sin_port);
-    }
-    ~TSilentServer() { ::close(m_fd); }
-    std::string Host() const { return "127.0.0.1/" + std::to_string(m_port); }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 QJsonObject ReadJson(const std::string& path)
 {
