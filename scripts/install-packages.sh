@@ -10,7 +10,7 @@ PACKAGES=(
   dbus-daemon avahi-daemon
   time
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin xdotool
-  clang-16 libclang-rt-16-dev
+  clang-16 libclang-rt-16-dev llvm-16
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
