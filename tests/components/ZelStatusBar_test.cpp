@@ -20,11 +20,13 @@
 namespace {
 
 const QColor SkyBlue(clSkyBlue);
-// Auto-fitted widths in DejaVu Sans without hinting: "No. на запис:" at 12 and 24 pixels,
-// "Брой записи:" at 12 pixels.
+// Auto-fitted widths in DejaVu Sans without hinting (see DejaVuSans below): "No. на запис:" at
+// 12 and 24 pixels, "Брой записи:" at 12 pixels.
 constexpr int kFitted12 = 89;
 constexpr int kFitted24 = 171;
 constexpr int kLoadedFitted12 = 89;
+// A glyph 16 pixels wide and "abc" at 12 pixels.
+constexpr int kGlyphAndText12 = 44;
 
 class StatusBarTest : public ::testing::Test {
 protected:
@@ -251,12 +253,13 @@ TEST_F(StatusBarTest, GlyphPanelFitsGlyphAndText)
     image.fill(Qt::green);
     image.setPixel(0, 15, qRgb(255, 255, 255));  // the bottom-left pixel names the transparent colour
     QPixmap glyph = QPixmap::fromImage(image);
+    Bar->setFont(DejaVuSans(12));
     TZelStatusPanel& panel = AddPanel(sptGlyph, 10);
     panel.SetGlyph(glyph);
     Show();
     EXPECT_EQ(panel.Width(), 16 + 4);
     panel.SetText(QStringLiteral("abc"));
-    EXPECT_EQ(panel.Width(), Bar->PanelFontMetrics().horizontalAdvance(QStringLiteral("abc")) + 16 + 6);
+    EXPECT_EQ(panel.Width(), kGlyphAndText12) << "the glyph, the text's advance and 6 pixels";
     EXPECT_GT(CountColour(Screen(), Bar->GetPanelRect(0), Qt::green), 0);
 }
 
