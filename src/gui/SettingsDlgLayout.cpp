@@ -141,9 +141,15 @@ QGroupBox* TSettingsFrm::CreateSalesGroup(QWidget* parent)
     edSales = AddEdit(group, "edSales", etString, QRect(kEditLeft - 6, 22, kEditWidth, 22));
     SpeedButton1 = AddSpeedButton(group, "SpeedButton1", "Изберете файл, в който да се запишат продажбите",
                                   QStyle::SP_DialogSaveButton, QPoint(kEditLeft + kEditWidth - 2, 22));
-    AddLabel(group, "Label1", "Закръгляне до:", 8, 55);
+    QLabel* roundingLabel = AddLabel(group, "Label1", "Закръгляне до:", 8, 55);
     edSalePricesRoundFactor = AddEdit(group, "edSalePricesRoundFactor", etInteger, QRect(kEditLeft + 2, 50, 51, 22));
-    AddLabel(group, "Label2", "знак", kEditLeft + 58, 55);
+    QLabel* decimalsLabel = AddLabel(group, "Label2", "знак", kEditLeft + 58, 55);
+    // The factor is kept and shown only: every price of both files takes the deliveries' decimals.
+    const QString unusedFactorHint = Utf8("Пази се, но не променя файловете: цените и в двата файла "
+                                          "се закръглят до знаците, зададени за доставките");
+    for (QWidget* widget : {static_cast<QWidget*>(edSalePricesRoundFactor), static_cast<QWidget*>(roundingLabel),
+                            static_cast<QWidget*>(decimalsLabel)})
+        widget->setToolTip(unusedFactorHint);
     cbxExportReimbursmentSum = AddCheck(group, "cbxExportReimbursmentSum", "Експортирай реимбурсацията",
                                         QRect(kEditLeft + 90, 51, 222, 20));
     cbxExportReimbursmentSum->setLayoutDirection(Qt::RightToLeft);

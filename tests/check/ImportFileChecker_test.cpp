@@ -99,7 +99,9 @@ TEST(ImportFileChecker, FindsBrokenLines)
         const TImportFileCheck check = CheckImportText(c.first + "\r\n" + c.broken);
         EXPECT_FALSE(check.Valid()) << c.name;
         EXPECT_EQ(check.BadLines, 1) << c.name;
-        if (check.Problems.size() != 1)
+        // One problem, the one the case is about: not none, and not a second one it caused.
+        EXPECT_EQ(check.Problems.size(), 1u) << c.name;
+        if (check.Problems.empty())
             continue;
         const TLineProblem& problem = check.Problems[0];
         EXPECT_EQ(problem.Line, 2) << c.name;

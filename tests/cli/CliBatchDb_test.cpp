@@ -58,6 +58,15 @@ QJsonArray TotalsJson(const TControlTotals& totals)
     return array;
 }
 
+// A step's line count and its totals as the report has them.
+QJsonArray Totals(qint64 lines, const std::vector<std::pair<const char*, const char*>>& sums)
+{
+    QJsonArray totals;
+    for (const auto& [column, sum] : sums)
+        totals.append(QJsonObject{{"column", column}, {"sum", sum}});
+    return QJsonArray{lines, totals};
+}
+
 // Sets an environment variable for the lifetime of the object.
 class TEnvironmentValue {
 public:
@@ -208,6 +217,28 @@ TEST_F(CliBatch, ReportOfASuccessfulRunHoldsFilesStepsAndTotals)
         }
         EXPECT_EQ(line, lines.size());
     }
+
+    // The figures themselves, as the demo data gives them (tests/cli/golden holds the files).
+    const std::vector<std::pair<std::string, QJsonArray>> kExpected = {
+        {"deliveries", Totals(59, {{"quantity", "1403.000"}, {"price", "450.88"}, {"value", "11345.89"}})},
+        {"deliveryCorrections", Totals(3, {{"quantity", "52"}, {"price", "7.68"}, {"value", "-23.77"}})},
+        {"sales", Totals(345, {{"quantity", "503.000"}, {"price", "2358.95"}, {"value", "3503.51"}})},
+        {"writeOffs", Totals(4, {{"quantity", "5.500"}, {"price", "42.80"}, {"value", "51.76"}})},
+        {"salesReports", Totals(67, {{"quantity", "97.500"}, {"price", "423.35"}, {"value", "612.89"}})},
+        {"healthFundInvoices", Totals(2, {{"quantity", "2"}, {"price", "1463.43"}, {"value", "1463.43"}})},
+    };
+    for (qsizetype i = 0; i < steps.size() && i < static_cast<qsizetype>(kExpected.size()); ++i) {
+        const auto& [name, expected] = kExpected[static_cast<size_t>(i)];
+        const QJsonObject step = steps[i].toObject();
+        EXPECT_EQ(Str(step["step"]), name);
+        EXPECT_EQ((QJsonArray{step["lines"], step["totals"]}), expected) << name;
+    }
+    // And the delivered quantity once more, as the database itself sums it.
+    const auto delivered = m_database->Select(
+        "SELECT SUM(I.QUANTITY) AS TOTAL FROM DELIVERY_ITEM I JOIN DELIVERY D ON D.ID = I.DELIVERY_ID "
+        "WHERE D.DEL_DATE BETWEEN '2026-10-01' AND '2026-10-31'");
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].at("TOTAL"), "1403.000");
 }
 
 TEST_F(CliBatch, ReportOfEachFailureKeepsOutputAndStatus)

@@ -223,7 +223,10 @@ TEST_F(CliChain, EachPharmacyEndsOnItsOwnAndOnlySuccessReplacesFiles)
         EXPECT_EQ(Str(entry["outcome"]), outcome);
         const bool succeeded = outcome == "success";
         EXPECT_EQ(entry["error"].isNull(), succeeded) << Str(entry["error"]);
-        for (const QJsonValue& file : entry["files"].toArray())
+        // Both import files, each replaced or kept.
+        const QJsonArray entryFiles = entry["files"].toArray();
+        EXPECT_EQ(entryFiles.size(), 2);
+        for (const QJsonValue& file : entryFiles)
             EXPECT_EQ(file.toObject()["replaced"].toBool(), succeeded);
 
         const std::string reportPath = Str(entry["report"]);
@@ -232,7 +235,10 @@ TEST_F(CliChain, EachPharmacyEndsOnItsOwnAndOnlySuccessReplacesFiles)
         EXPECT_EQ(Str(own["outcome"]), outcome);
         EXPECT_EQ(Str(own["chain"].toObject()["importFiles"]), succeeded ? "replaced" : "kept");
         EXPECT_EQ(Str(own["period"].toObject()["from"]), "2026-10-01");
-        for (const QJsonValue& value : own["files"].toArray()) {
+        // A run that succeeded wrote both files; the failed ones here stopped before their first.
+        const QJsonArray ownFiles = own["files"].toArray();
+        EXPECT_EQ(ownFiles.size(), succeeded ? 2 : 0);
+        for (const QJsonValue& value : ownFiles) {
             const QJsonObject file = value.toObject();
             if (succeeded)
                 EXPECT_EQ(Str(file["sha256"]), Sha256(Str(file["path"]))) << Str(file["path"]);
@@ -662,5 +668,68 @@ TEST_F(CliChain, SignalTheCallerIgnoresLeavesTheChainRunning)
         EXPECT_TRUE(ended.Exited) << "ended by signal " << -ended.Status;
         EXPECT_EQ(ended.Status, c.Status) << ended.Err;
         EXPECT_NE(ended.Err.find(c.Error), std::string::npos) << ended.Err;
+    }
+}
+
+// A run that does not end on SIGTERM (stopped here, as a run stuck in the kernel or one that
+// ignores the signal would be) gets SIGKILL 10 s later, and the chain says which signal ended it.
+TEST_F(CliChain, RunThatOutlivesSigtermIsKilledTenSecondsLater)
+{
+    struct TCase {
+        const char* What;
+        std::vector<std::string> More;
+        int ChainSignal;  // sent to the chain once the run is stopped; 0: none
+        int ChainStatus;
+        std::string Outcome;
+        std::string Error;
+        std::chrono::seconds AtLeast;  // from the chain's start, or from the chain's signal
+    };
+    const std::vector<TCase> cases = {
+        {"time limit", {"--timeout", "8"}, 0, 1, "timedOut",
+         "no end within the time limit of 8 s; ended with SIGKILL 10 s after SIGTERM", std::chrono::seconds(18)},
+        {"the chain's SIGTERM", {}, SIGTERM, 143, "interrupted", "ended with SIGKILL 10 s after the chain's signal",
+         std::chrono::seconds(10)},
+    };
+    const TSilentServer silent;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::remove_all(Path("out"));
+        std::vector<std::string> more = c.More;
+        more.insert(more.end(), {"--report", Path("chain.json")});
+        const auto started = std::chrono::steady_clock::now();
+        const auto chain = Start(Chain("stuck " + silent.Host() + " /srv/stuck\n", more), "chain");
+        std::vector<std::string> runs;
+        ASSERT_TRUE(Eventually([&] { return !(runs = ProcessesNaming(Path("out/stuck/"))).empty(); }));
+        const pid_t run = std::stoi(runs[0]);
+        ASSERT_EQ(::kill(run, SIGSTOP), 0);
+        // Stopped before the chain's SIGTERM could end it: still there to be stopped.
+        ASSERT_TRUE(Eventually([&] {
+            const std::string stat = ReadWhole("/proc/" + std::to_string(run) + "/stat");
+            return stat.find(") T ") != std::string::npos;
+        })) << "the run ended before it could be stopped";
+        auto from = started;
+        if (c.ChainSignal != 0) {
+            from = std::chrono::steady_clock::now();
+            chain->Signal(c.ChainSignal);
+        }
+        const TProgramEnd ended = chain->Wait();
+        const auto took = std::chrono::steady_clock::now() - from;
+
+        EXPECT_TRUE(ended.Exited);
+        EXPECT_EQ(ended.Status, c.ChainStatus) << ended.Err;
+        EXPECT_GE(took, c.AtLeast) << "SIGKILL came before its 10 s";
+        EXPECT_NE(SummaryLine(ended.Out, "stuck").find(" " + c.Outcome + " "), std::string::npos) << ended.Out;
+        EXPECT_EQ(ProcessesNaming(Path("out/stuck/")), std::vector<std::string>());
+        const QJsonArray pharmacies = ReadJson(Path("chain.json"))["pharmacies"].toArray();
+        ASSERT_EQ(pharmacies.size(), 1);
+        const QJsonObject entry = pharmacies[0].toObject();
+        EXPECT_EQ(Str(entry["outcome"]), c.Outcome);
+        EXPECT_TRUE(entry["exitStatus"].isNull());
+        EXPECT_EQ(entry["signal"].toInt(), SIGKILL);
+        EXPECT_EQ(Str(entry["error"]), c.Error);
+        const QJsonObject own = ReadJson(Str(entry["report"]));
+        EXPECT_EQ(Str(own["outcome"]), c.Outcome);
+        EXPECT_EQ(Str(own["error"]), c.Error);
+        EXPECT_EQ(Str(own["chain"].toObject()["importFiles"]), "kept");
     }
 }

@@ -2,6 +2,7 @@
 
 // Helpers for the component tests: an active window to move the focus in, and a recorder in
 // place of the application's central error handler.
+#include "ModalWatch.h"
 #include "components/ZelMisc.h"
 
 #include <QApplication>
@@ -37,20 +38,17 @@ private:
 // Runs the action on the modal window once it is shown, active and has a focus widget.
 inline void WhenModalActive(std::function<void(QWidget*)> action)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        if (!modal->isActiveWindow() || !QApplication::focusWidget()) {
-            modal->activateWindow();
-            QApplication::setActiveWindow(modal);
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        action(modal);
-    });
-    timer->start();
+    WatchForModal(
+        []() -> QWidget* {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return nullptr;
+            if (!modal->isActiveWindow() || !QApplication::focusWidget()) {
+                modal->activateWindow();
+                QApplication::setActiveWindow(modal);
+                return nullptr;
+            }
+            return modal;
+        },
+        std::move(action), "modal window that the test answers");
 }

@@ -5,6 +5,7 @@
 #include "components/ZelKbXkb.h"
 #include "components/ZelStatusBar.h"
 #include "components/ZelStatusBarKeyHook.h"
+#include "XDisplayLocks.h"
 
 #include <QApplication>
 #include <QImage>
@@ -19,6 +20,13 @@
 namespace {
 
 const QColor SkyBlue(clSkyBlue);
+// Auto-fitted widths in DejaVu Sans without hinting (see DejaVuSans below): "No. на запис:" at
+// 12 and 24 pixels, "Брой записи:" at 12 pixels.
+constexpr int kFitted12 = 89;
+constexpr int kFitted24 = 171;
+constexpr int kLoadedFitted12 = 89;
+// A glyph 16 pixels wide and "abc" at 12 pixels.
+constexpr int kGlyphAndText12 = 44;
 
 class StatusBarTest : public ::testing::Test {
 protected:
@@ -105,7 +113,7 @@ TEST_F(StatusBarTest, PartsLieLeftToRightAndTheLastReachesTheSizeGrip)
 
 struct GaugeCase {
     int Position;
-    int ExpectedFilledPercent;
+    int FilledPixels;  // of the 216 pixels inside a panel 220 wide
 };
 
 class GaugeDrawing : public StatusBarTest, public ::testing::WithParamInterface<GaugeCase> {};
@@ -120,17 +128,19 @@ TEST_P(GaugeDrawing, FillsItsShareInTheGaugeColour)
     Bar->ProcessPendingPaints();
 
     QRect inner = Bar->GetPanelRect(0).adjusted(1, 1, -1, -1);
+    ASSERT_EQ(inner.width(), 216);
     QImage screen = Screen();
     // The first row of the panel carries no text: only fill.
     QRect row(inner.left(), inner.top(), inner.width(), 1);
-    int expected = (inner.width() * GetParam().ExpectedFilledPercent + 50) / 100;
-    EXPECT_EQ(CountColour(screen, row, SkyBlue), expected);
-    EXPECT_EQ(CountColour(screen, row, Bar->Color()), inner.width() - expected);
+    EXPECT_EQ(CountColour(screen, row, SkyBlue), GetParam().FilledPixels);
+    EXPECT_EQ(CountColour(screen, row, Bar->Color()), 216 - GetParam().FilledPixels);
 }
 
+// 42 % of 216 pixels is 90.72: the share is rounded to the nearest pixel; 1 % is 2.16 and
+// 99 % 213.84.
 INSTANTIATE_TEST_SUITE_P(Positions, GaugeDrawing,
-    ::testing::Values(GaugeCase{0, 0}, GaugeCase{42, 42}, GaugeCase{100, 100}, GaugeCase{150, 100},
-        GaugeCase{-5, 0}));
+    ::testing::Values(GaugeCase{0, 0}, GaugeCase{1, 2}, GaugeCase{42, 91}, GaugeCase{99, 214},
+        GaugeCase{100, 216}, GaugeCase{150, 216}, GaugeCase{-5, 0}));
 
 TEST_F(StatusBarTest, GaugeTextIsThePercentageUnlessTheTextIsSet)
 {
@@ -189,33 +199,44 @@ TEST_F(StatusBarTest, SettingTheSameValueAgainDrawsNothing)
     EXPECT_EQ(label.PaintCount(), labelPaints + 1);
 }
 
+// DejaVu Sans (fonts-dejavu-core) at a pixel size without hinting: its advances are the same
+// on every machine, so that the widths below are figures, not the formula again.
+QFont DejaVuSans(int pixelSize)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixelSize);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
 TEST_F(StatusBarTest, AutoFitPanelsTakeTheirTextWidthAndRefitOnFontChange)
 {
+    Bar->setFont(DejaVuSans(12));
+    ASSERT_EQ(QFontInfo(Bar->font()).family(), QStringLiteral("DejaVu Sans")) << "needs fonts-dejavu-core";
     TZelStatusPanel& label = AddPanel(sptNormal, 78, QStringLiteral("No. на запис:"));
     label.SetAutoFit(true);
     TZelStatusPanel& fixed = AddPanel(sptNormal, 80, QStringLiteral("12345"));
     EXPECT_EQ(label.Width(), 78) << "no window yet: the designed width stays";
 
+    // The text's advance in that font and 6 pixels.
     Show();
-    int fitted = Bar->PanelFontMetrics().horizontalAdvance(label.Text()) + 6;
-    EXPECT_EQ(label.Width(), fitted);
+    EXPECT_EQ(label.Width(), kFitted12);
     EXPECT_EQ(fixed.Width(), 80);
 
     label.SetWidth(200);
-    EXPECT_EQ(label.Width(), fitted) << "Width assignments are ignored while AutoFit is on";
+    EXPECT_EQ(label.Width(), kFitted12) << "Width assignments are ignored while AutoFit is on";
 
     label.SetBorderWidth(3);
-    EXPECT_EQ(label.Width(), fitted + 3);
+    EXPECT_EQ(label.Width(), kFitted12 + 3);
 
-    QFont bigger = Bar->font();
-    bigger.setPointSize(bigger.pointSize() * 2);
-    Bar->setFont(bigger);
-    EXPECT_EQ(label.Width(), QFontMetrics(bigger).horizontalAdvance(label.Text()) + 6 + 3);
+    Bar->setFont(DejaVuSans(24));
+    EXPECT_EQ(label.Width(), kFitted24 + 3);
     EXPECT_EQ(fixed.Width(), 80);
 }
 
 TEST_F(StatusBarTest, WidthReadWhileLoadingIsReplacedOnceTheBarHasItsWindow)
 {
+    Bar->setFont(DejaVuSans(12));
     Bar->BeginLoading();
     TZelStatusPanel& label = AddPanel(sptNormal, 10, QStringLiteral("Брой записи:"));
     label.SetAutoFit(true);
@@ -223,7 +244,7 @@ TEST_F(StatusBarTest, WidthReadWhileLoadingIsReplacedOnceTheBarHasItsWindow)
     Bar->Loaded();
     EXPECT_EQ(label.Width(), 78);
     Show();
-    EXPECT_EQ(label.Width(), Bar->PanelFontMetrics().horizontalAdvance(label.Text()) + 6);
+    EXPECT_EQ(label.Width(), kLoadedFitted12);
 }
 
 TEST_F(StatusBarTest, GlyphPanelFitsGlyphAndText)
@@ -232,12 +253,13 @@ TEST_F(StatusBarTest, GlyphPanelFitsGlyphAndText)
     image.fill(Qt::green);
     image.setPixel(0, 15, qRgb(255, 255, 255));  // the bottom-left pixel names the transparent colour
     QPixmap glyph = QPixmap::fromImage(image);
+    Bar->setFont(DejaVuSans(12));
     TZelStatusPanel& panel = AddPanel(sptGlyph, 10);
     panel.SetGlyph(glyph);
     Show();
     EXPECT_EQ(panel.Width(), 16 + 4);
     panel.SetText(QStringLiteral("abc"));
-    EXPECT_EQ(panel.Width(), Bar->PanelFontMetrics().horizontalAdvance(QStringLiteral("abc")) + 16 + 6);
+    EXPECT_EQ(panel.Width(), kGlyphAndText12) << "the glyph, the text's advance and 6 pixels";
     EXPECT_GT(CountColour(Screen(), Bar->GetPanelRect(0), Qt::green), 0);
 }
 
@@ -414,11 +436,21 @@ TEST_F(StatusBarTest, LockPanelsFollowTheMonitorLibrary)
 
 TEST(LockKeySource, ReadsTheLockIndicatorsOfTheX11Display)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "runs under X11 only (QT_QPA_PLATFORM=xcb)";
-    bool ok = false;
-    ZelKbXkbLockOn(VK_NUMLOCK, &ok);
-    EXPECT_TRUE(ok);
+    SKIP_UNLESS_ON_AN_X_DISPLAY();
+    const DisplayLocks display;
+    ASSERT_TRUE(display.Usable());
+    // Each lock on while the other is off, so that neither can be read for the other.
+    for (const bool numOn : {true, false}) {
+        SCOPED_TRACE(numOn ? "Num Lock on, Caps Lock off" : "Num Lock off, Caps Lock on");
+        ASSERT_TRUE(display.Set(!numOn, numOn));
+        bool ok = false;
+        EXPECT_EQ(ZelKbXkbLockOn(VK_NUMLOCK, &ok), numOn);
+        EXPECT_TRUE(ok);
+        ok = false;
+        EXPECT_EQ(ZelKbXkbLockOn(VK_CAPITAL, &ok), !numOn);
+        EXPECT_TRUE(ok);
+    }
+    ASSERT_TRUE(display.Set(false, false));
 }
 
 TEST_F(StatusBarTest, MissingMonitorLibraryFallsBackToHookMode)

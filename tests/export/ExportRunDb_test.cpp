@@ -70,6 +70,17 @@ protected:
         return Fields(line);
     }
     static size_t FieldCount(const std::string& line) { return DemoFields(line).size(); }
+    // "12.345" as 12345; a quantity always has three decimals.
+    static long long Thousandths(const std::string& quantity)
+    {
+        const size_t point = quantity.find('.');
+        EXPECT_EQ(quantity.size() - point, 4u) << quantity;
+        if (point == std::string::npos)
+            return 0;
+        const long long whole = std::stoll(quantity.substr(0, point));
+        const long long part = std::stoll(quantity.substr(point + 1));
+        return quantity.starts_with('-') ? whole * 1000 - part : whole * 1000 + part;
+    }
     static std::vector<std::string> Lines(const std::string& content)
     {
         std::vector<std::string> lines;
@@ -190,22 +201,39 @@ TEST_F(ExportRun, SalesFlagsSelectTheSalesAndTheReportsTheRest)
     RunOctober("", File("s.txt"), {2});
     const auto lines = Lines(ReadFile(File("s.txt")));
     size_t sales = 0;
+    size_t reports = 0;
+    // Quantities in thousandths of a pack, exactly as written (three decimals).
+    long long salesQuantity = 0;
+    long long reportsQuantity = 0;
     for (const auto& line : lines) {
         const auto fields = DemoFields(line);
         if (fields[0] == "3" || fields[0] == "4") {
             ++sales;
+            salesQuantity += Thousandths(fields[9]);
             EXPECT_EQ(fields[13], "1") << "only sales with an invoice: " << line;
+        } else if (fields[0] == "9" || fields[0] == "10") {
+            ++reports;
+            reportsQuantity += Thousandths(fields[9]);
         }
     }
     EXPECT_GT(sales, 0u);
+    EXPECT_GT(reports, 0u) << "the sales without an invoice go into the reports";
 
-    // with no restriction at all there are more sales, and the reports lose theirs
+    // With no restriction every sale is a sale line: the invoiced ones of the first run and,
+    // in the same quantity, those its reports summed up.
     Settings().ExportSalesWhenHasInvoice = false;
     RunOctober("", File("all.txt"), {2});
     size_t allSales = 0;
-    for (const auto& line : Lines(ReadFile(File("all.txt"))))
-        allSales += line.rfind("3|", 0) == 0 || line.rfind("4|", 0) == 0;
+    long long allSalesQuantity = 0;
+    for (const auto& line : Lines(ReadFile(File("all.txt")))) {
+        const auto fields = DemoFields(line);
+        if (fields[0] == "3" || fields[0] == "4") {
+            ++allSales;
+            allSalesQuantity += Thousandths(fields[9]);
+        }
+    }
     EXPECT_GT(allSales, sales);
+    EXPECT_EQ(allSalesQuantity, salesQuantity + reportsQuantity);
 }
 
 TEST_F(ExportRun, AnEmptyPeriodCreatesEmptyFiles)

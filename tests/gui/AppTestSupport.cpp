@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "ModalWatch.h"
 
 #include "components/MessageControllerForm.h"
 #include "components/ZelObjCtrls.h"
@@ -8,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <gtest/gtest.h>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
@@ -114,22 +116,19 @@ void WhenMessageBoxActive(std::function<void(QWidget*)> action)
 
 void WhenModalActive(std::function<bool(QWidget*)> accepts, std::function<void(QWidget*)> action)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, accepts, action] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || !accepts(modal))
-            return;
-        if (!modal->isActiveWindow()) {
-            modal->activateWindow();
-            QApplication::setActiveWindow(modal);
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        action(modal);
-    });
-    timer->start();
+    WatchForModal(
+        [accepts]() -> QWidget* {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || !accepts(modal))
+                return nullptr;
+            if (!modal->isActiveWindow()) {
+                modal->activateWindow();
+                QApplication::setActiveWindow(modal);
+                return nullptr;
+            }
+            return modal;
+        },
+        std::move(action), "modal window that the test answers");
 }
 
 void PressMessageButton(QWidget* box, const char* name)
@@ -145,8 +144,20 @@ void PressMessageButton(QWidget* box, const char* name)
 
 void RunUntilIdle()
 {
+    // What is already posted comes first; then the loop runs until the point where it would
+    // wait for more. The windows' idle updates are connected to that same moment before this
+    // wait is, so they have run on the state of every handled event when it ends.
+    QCoreApplication::sendPostedEvents();
     QEventLoop loop;
-    QTimer::singleShot(30, &loop, &QEventLoop::quit);
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+                     &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&loop] {
+        ADD_FAILURE() << "the event loop found no idle moment within 60 s";
+        loop.quit();
+    });
+    deadline.start(60000);
     loop.exec();
 }
 

@@ -9,10 +9,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -192,6 +195,34 @@ TEST_F(SettingsDlgTest, FactorEditsTakeOnlyTheDigitsTwoToFive)
         Leave(dialog.edSalePricesRoundFactor);
         EXPECT_EQ(dialog.SalePricesRoundFactor, 55);
         EXPECT_EQ(dialog.GetSalePricesRoundFactor(), 2);
+        QTest::keyClick(dialog.edSales, Qt::Key_Escape);
+    });
+}
+
+// The sales prices factor changes no byte of the files (the golden-file tests of the exporter
+// show it); the window says so where the user meets the field: on it and on its two labels.
+TEST_F(SettingsDlgTest, SalesFactorTellsThatThePricesTakeTheDeliveriesDecimals)
+{
+    const QString hint = QString::fromUtf8("Пази се, но не променя файловете: цените и в двата файла "
+                                           "се закръглят до знаците, зададени за доставките");
+    Edit([&](TSettingsFrm& dialog) {
+        QGroupBox* sales = dialog.findChild<QGroupBox*>("GroupBox2");
+        ASSERT_NE(sales, nullptr);
+        for (QWidget* widget : {static_cast<QWidget*>(dialog.edSalePricesRoundFactor),
+                                static_cast<QWidget*>(sales->findChild<QLabel*>("Label1")),
+                                static_cast<QWidget*>(sales->findChild<QLabel*>("Label2"))}) {
+            ASSERT_NE(widget, nullptr);
+            SCOPED_TRACE(widget->objectName().toStdString());
+            // Shown as the mouse rests on it: the help event the platform sends then.
+            const QPoint at = widget->rect().center();
+            QHelpEvent rest(QEvent::ToolTip, at, widget->mapToGlobal(at));
+            QApplication::sendEvent(widget, &rest);
+            EXPECT_TRUE(QToolTip::isVisible());
+            EXPECT_EQ(QToolTip::text(), hint);
+            QToolTip::hideText();
+        }
+        // The deliveries factor, which does round the prices, has no such hint.
+        EXPECT_TRUE(dialog.edDeliveryPricesRoundFactor->toolTip().isEmpty());
         QTest::keyClick(dialog.edSales, Qt::Key_Escape);
     });
 }

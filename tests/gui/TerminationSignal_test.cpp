@@ -31,6 +31,7 @@
 #include <sstream>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -60,6 +61,33 @@ int RunEventLoop()
     QObject::connect(&fallback, &QTimer::timeout, [] { QApplication::exit(99); });
     fallback.start(10000);
     return QApplication::exec();
+}
+
+// The program's main thread sleeps until the database server answers: the client library
+// polls its one socket without a time limit, or reads from it. (The kernel's syscall file of a
+// sleeping thread: the call's number, then its arguments in hex.)
+bool MainThreadWaitsForTheServer()
+{
+    const std::string task = "/proc/self/task/" + std::to_string(::getpid());
+    std::string stat;
+    std::getline(std::ifstream(task + "/stat"), stat);
+    const size_t state = stat.rfind(')');
+    if (state == std::string::npos || stat.compare(state, 3, ") S") != 0)
+        return false;
+    long number = -1;
+    std::string first, second, third;
+    std::ifstream(task + "/syscall") >> number >> first >> second >> third;
+    if (third.empty())
+        return false;
+    if (number == SYS_poll)
+        return std::stoull(second, nullptr, 16) == 1 &&
+               (std::stoull(third, nullptr, 16) & 0xFFFFFFFFull) == 0xFFFFFFFFull;  // one descriptor, time -1
+    if (number != SYS_read && number != SYS_recvfrom && number != SYS_recvmsg)
+        return false;
+    std::error_code error;
+    const auto target =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(std::stoul(first, nullptr, 16)), error);
+    return target.string().starts_with("socket:");
 }
 
 // Records and closes every modal box that opens while it lives.
@@ -196,18 +224,22 @@ TEST_F(TerminationDuringExport, WhileFetching)
                 return false;
         return true;
     };
-    ExportAndEnd([&sender, &exportEnded, salesStepStarted] {
-        sender = std::thread([&exportEnded, salesStepStarted] {
-            while (!salesStepStarted())
+    // The signal goes while the window program's thread waits for the server's rows.
+    std::atomic<bool> sentWhileFetching = false;
+    ExportAndEnd([&sender, &exportEnded, &sentWhileFetching, salesStepStarted] {
+        sender = std::thread([&exportEnded, &sentWhileFetching, salesStepStarted] {
+            while (!(salesStepStarted() && MainThreadWaitsForTheServer()))
                 if (exportEnded)
                     return;
                 else
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            sentWhileFetching = true;
             ::kill(::getpid(), SIGHUP);
         });
     });
     exportEnded = true;
     sender.join();
+    EXPECT_TRUE(sentWhileFetching);
     EXPECT_TRUE(FileExists(SalesFile()));
 }
 

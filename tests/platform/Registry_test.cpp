@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <dirent.h>
 #include <fstream>
@@ -245,15 +246,32 @@ TEST(Registry, EachWriteSeesTheChangesOfOtherAccessors)
     EXPECT_FALSE(reader.DeleteValue("A"));
 }
 
+namespace {
+
+// The number at the head of the stored "Counter", or -1 while there is none to read.
+int StoredCounter()
+{
+    TRegistry reader(LocalMachine);
+    if (!reader.OpenKey(OptionsKey, false))
+        return -1;
+    const std::string counter = reader.ReadString("Counter");
+    const size_t digits = counter.find('x') == std::string::npos ? counter.size() : counter.find('x');
+    return digits == 0 ? -1 : std::stoi(counter.substr(0, digits));
+}
+
+} // namespace
+
 TEST(Registry, AKilledWriterLeavesTheOldFileOrTheNewOneNeverABrokenOne)
 {
     TemporaryRegistry registry;
-    {
-        TRegistry seed(LocalMachine);
-        ASSERT_TRUE(seed.OpenKey(OptionsKey, true));
-        seed.WriteString("Counter", "0");
-    }
-    for (int delayMs : {1, 3, 7, 15, 30}) {
+    // Killed after its first write and after more and more of them: each time in the middle of
+    // one of its next writes, and each time only once the store shows that it did write.
+    for (int writes : {1, 2, 5, 20, 80, 300}) {
+        {
+            TRegistry seed(LocalMachine);
+            ASSERT_TRUE(seed.OpenKey(OptionsKey, true));
+            seed.WriteString("Counter", "0");
+        }
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -264,7 +282,13 @@ TEST(Registry, AKilledWriterLeavesTheOldFileOrTheNewOneNeverABrokenOne)
             for (int i = 1;; ++i)
                 writer.WriteString("Counter", std::to_string(i) + std::string(static_cast<size_t>(i % 500), 'x'));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (StoredCounter() < writes && std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(child, &status, WNOHANG) == child)
+                FAIL() << "the writer ended before its write " << writes << " with status " << status;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -276,6 +300,7 @@ TEST(Registry, AKilledWriterLeavesTheOldFileOrTheNewOneNeverABrokenOne)
         const std::string counter = reader.ReadString("Counter");
         const size_t digits = counter.find('x') == std::string::npos ? counter.size() : counter.find('x');
         ASSERT_GT(digits, 0u) << counter;
+        EXPECT_GE(std::stoi(counter.substr(0, digits)), writes) << "the writer was killed before it wrote";
         EXPECT_EQ(counter.size() - digits, static_cast<size_t>(std::stoi(counter.substr(0, digits)) % 500)) << counter;
         ASSERT_TRUE(ParseRegistryText(TemporaryRegistry::ReadRoot(LocalMachine), "HKEY_LOCAL_MACHINE"));
     }

@@ -1,5 +1,7 @@
 // Test main for suites that drive real widgets: a QApplication (offscreen unless the
 // environment names another platform) around GoogleTest.
+#include "ModalWatch.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -11,5 +13,6 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(NewModalWatchOwner());
     return RUN_ALL_TESTS();
 }
