@@ -131,7 +131,8 @@ void SettleOutcome(TChainOutcome& outcome, const TChainRunEnd& end)
     if (end.TimedOut) {
         outcome.Outcome = "timedOut";
         outcome.Error = "no end within the time limit of " + std::to_string(end.TimeoutSeconds) + " s" +
-                        (end.KilledByChain ? "; ended with SIGKILL 10 s after SIGTERM" : "; ended on SIGTERM");
+                        (end.KilledByChain ? "; ended with SIGKILL " + std::to_string(end.KillDelaySeconds) + " s after SIGTERM"
+                                           : "; ended on SIGTERM");
         return;
     }
     if (outcome.ExitStatus) {
@@ -140,7 +141,8 @@ void SettleOutcome(TChainOutcome& outcome, const TChainRunEnd& end)
     }
     const int signalNumber = outcome.EndSignal.value_or(0);
     outcome.Outcome = end.KilledByChain ? "interrupted" : "crashed";
-    outcome.Error = (end.KilledByChain ? "ended with SIGKILL 10 s after the chain's signal"
+    outcome.Error = (end.KilledByChain ? "ended with SIGKILL " + std::to_string(end.KillDelaySeconds) +
+                                             " s after the chain's signal"
                                        : "the run was ended by " + SignalText(signalNumber));
 }
 

@@ -64,6 +64,7 @@ struct TChainRunEnd {
     bool TimedOut = false;
     bool KilledByChain = false;  // SIGKILL after the run did not end on SIGTERM
     int TimeoutSeconds = 0;
+    int KillDelaySeconds = 10;  // from SIGTERM to SIGKILL
 };
 
 // Settles the outcome of a run that ended: on success both new files are renamed into place,

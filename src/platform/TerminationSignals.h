@@ -29,6 +29,9 @@ public:
 
     // The first signal received since the latest watcher started, or 0.
     static int Received();
+    // A descriptor that polls readable once Received() is no longer 0, for a wait on
+    // descriptors (poll, ppoll) that a signal must end.
+    static int ReceivedFd();
     // "SIGTERM" and the like.
     static std::string SignalName(int signalNumber);
 
