@@ -84,7 +84,7 @@ void TChainScheduler::StartNext()
         if (::access(outcome.Paths.LogFile.c_str(), F_OK) != 0)
             outcome.Paths.LogFile.clear();
         outcome.Ended = QDateTime::currentDateTimeUtc();
-        outcome.Outcome = "failed";
+        outcome.Outcome = TRunOutcome::Failed;
         outcome.Error = error;
         CompletePharmacyReport(outcome, m_options.Export);
         TellEnded(outcome);
@@ -184,6 +184,6 @@ void TChainScheduler::TellStarted(const TChainOutcome& outcome)
 void TChainScheduler::TellEnded(const TChainOutcome& outcome)
 {
     if (m_options.Progress)
-        m_err << "export-kredora-cli: " << outcome.Pharmacy.Name << ": " << outcome.Outcome << " after "
+        m_err << "export-kredora-cli: " << outcome.Pharmacy.Name << ": " << RunOutcomeName(outcome.Outcome) << " after "
               << Seconds(outcome.DurationMs()) << std::endl;
 }

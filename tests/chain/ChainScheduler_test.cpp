@@ -86,7 +86,7 @@ TEST_F(ChainScheduler, NoMoreRunsAtOnceThanJobsAndStartedInListOrder)
     }
     EXPECT_EQ(lines, 6);
     for (size_t i = 0; i < m_outcomes.size(); ++i) {
-        EXPECT_EQ(m_outcomes[i].Outcome, "noConnection") << m_outcomes[i].Pharmacy.Name;
+        EXPECT_EQ(m_outcomes[i].Outcome, TRunOutcome::NoConnection) << m_outcomes[i].Pharmacy.Name;
         EXPECT_EQ(m_outcomes[i].ExitStatus.value_or(-1), 3);
         if (i > 0) {
             EXPECT_LE(m_outcomes[i - 1].Started, m_outcomes[i].Started) << "started out of list order";
@@ -100,10 +100,10 @@ TEST_F(ChainScheduler, RunPastItsTimeLimitGetsSigtermThenSigkill)
     m_options.TimeoutSeconds = 1;
     EXPECT_EQ(Run({{"deaf", "trap '' TERM; while :; do sleep 0.1; done"}, {"sleeper", "exec sleep 60"}}), 0);
 
-    EXPECT_EQ(Outcome("deaf").Outcome, "timedOut");
+    EXPECT_EQ(Outcome("deaf").Outcome, TRunOutcome::TimedOut);
     EXPECT_EQ(Outcome("deaf").EndSignal.value_or(0), SIGKILL);
     EXPECT_EQ(Outcome("deaf").Error, "no end within the time limit of 1 s; ended with SIGKILL 1 s after SIGTERM");
-    EXPECT_EQ(Outcome("sleeper").Outcome, "timedOut");
+    EXPECT_EQ(Outcome("sleeper").Outcome, TRunOutcome::TimedOut);
     EXPECT_EQ(Outcome("sleeper").EndSignal.value_or(0), SIGTERM);
     EXPECT_EQ(Outcome("sleeper").Error, "no end within the time limit of 1 s; ended on SIGTERM");
     for (const TChainOutcome& outcome : m_outcomes)
@@ -118,13 +118,13 @@ TEST_F(ChainScheduler, RunsThatEndAtOnceAreSettledEachByItsEnd)
                    {"crashed", "kill -SEGV $$"},
                    {"old", "exit 5"}}),
               0);
-    EXPECT_EQ(Outcome("quiet").Outcome, "failed");  // success without its files is none
+    EXPECT_EQ(Outcome("quiet").Outcome, TRunOutcome::Failed);  // success without its files is none
     EXPECT_EQ(Outcome("quiet").Error.rfind("the run ended without writing '", 0), 0u) << Outcome("quiet").Error;
-    EXPECT_EQ(Outcome("failed").Outcome, "exportFailed");
+    EXPECT_EQ(Outcome("failed").Outcome, TRunOutcome::ExportFailed);
     EXPECT_EQ(Outcome("failed").Error, "the export failed");  // the end of its log
-    EXPECT_EQ(Outcome("crashed").Outcome, "crashed");
+    EXPECT_EQ(Outcome("crashed").Outcome, TRunOutcome::Crashed);
     EXPECT_EQ(Outcome("crashed").Error, "the run was ended by SIGSEGV (signal 11)");
-    EXPECT_EQ(Outcome("old").Outcome, "stoppedAtVersion");
+    EXPECT_EQ(Outcome("old").Outcome, TRunOutcome::StoppedAtVersion);
     for (const TChainOutcome& outcome : m_outcomes)
         EXPECT_FALSE(outcome.FilesReplaced) << outcome.Pharmacy.Name;
 }
@@ -134,7 +134,7 @@ TEST_F(ChainScheduler, ProgramThatCannotBeStartedFailsEachRunAndNothingHangs)
     m_options.Jobs = 2;
     EXPECT_EQ(Run({{"one", "exit 0"}, {"two", "exit 0"}, {"three", "exit 0"}}, "/nonexistent/kredora-program"), 0);
     for (const TChainOutcome& outcome : m_outcomes) {
-        EXPECT_EQ(outcome.Outcome, "failed") << outcome.Pharmacy.Name;
+        EXPECT_EQ(outcome.Outcome, TRunOutcome::Failed) << outcome.Pharmacy.Name;
         EXPECT_EQ(outcome.Error, "the program cannot be started: No such file or directory");
         EXPECT_FALSE(outcome.ExitStatus);
         EXPECT_TRUE(outcome.ReportWritten);
@@ -153,8 +153,22 @@ TEST_F(ChainScheduler, SignalToTheSchedulerIsPassedOnAndStartsNoMoreRuns)
               SIGTERM);
     EXPECT_EQ(Outcome("sender").EndSignal.value_or(0), SIGTERM);
     EXPECT_EQ(Outcome("sleeper").EndSignal.value_or(0), SIGTERM);
-    EXPECT_EQ(Outcome("later").Outcome, "notStarted");
+    EXPECT_EQ(Outcome("later").Outcome, TRunOutcome::NotStarted);
     EXPECT_FALSE(Outcome("later").Started.isValid());
 }
 
 } // namespace
+
+TEST(RunOutcome, EachExitStatusAndOutcomeHasItsName)
+{
+    const std::pair<int, const char*> statuses[] = {{0, "success"},          {1, "exportFailed"},
+                                                    {2, "wrongArguments"},   {3, "noConnection"},
+                                                    {4, "procedureMissing"}, {5, "stoppedAtVersion"},
+                                                    {6, "failed"},           {127, "failed"},
+                                                    {130, "interrupted"},    {143, "interrupted"}};
+    for (const auto& [status, name] : statuses)
+        EXPECT_STREQ(RunOutcomeName(RunOutcomeOfExitStatus(status)), name) << status;
+    EXPECT_STREQ(RunOutcomeName(TRunOutcome::NotStarted), "notStarted");
+    EXPECT_STREQ(RunOutcomeName(TRunOutcome::TimedOut), "timedOut");
+    EXPECT_STREQ(RunOutcomeName(TRunOutcome::Crashed), "crashed");
+}
