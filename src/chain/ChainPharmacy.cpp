@@ -1,7 +1,7 @@
 #include "ChainPharmacy.h"
 
-#include "ChainPharmacyReport.h"
 #include "RunOutcome.h"
+#include "platform/TerminationSignals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -111,12 +111,6 @@ bool PutNewFilesInPlace(TChainOutcome& outcome, const TCliOptions& options)
     return true;
 }
 
-std::string SignalText(int signalNumber)
-{
-    const char* name = sigabbrev_np(signalNumber);
-    return (name ? std::string("SIG") + name + " " : std::string()) + "(signal " + std::to_string(signalNumber) + ")";
-}
-
 // The outcome from the way the run ended, before its files are looked at.
 void SettleOutcome(TChainOutcome& outcome, const TChainRunEnd& end)
 {
@@ -143,7 +137,7 @@ void SettleOutcome(TChainOutcome& outcome, const TChainRunEnd& end)
     outcome.Outcome = end.KilledByChain ? TRunOutcome::Interrupted : TRunOutcome::Crashed;
     outcome.Error = (end.KilledByChain ? "ended with SIGKILL " + std::to_string(end.KillDelaySeconds) +
                                              " s after the chain's signal"
-                                       : "the run was ended by " + SignalText(signalNumber));
+                                       : "the run was ended by " + SignalDescription(signalNumber));
 }
 
 } // namespace
@@ -233,5 +227,4 @@ void FinishPharmacy(TChainOutcome& outcome, const TCliOptions& options, const TC
     outcome.FilesReplaced = outcome.Succeeded();
     if (!outcome.FilesReplaced)
         RemoveNewFiles(outcome.Paths);
-    CompletePharmacyReport(outcome, options);
 }

@@ -69,5 +69,5 @@ struct TChainRunEnd {
 };
 
 // Settles the outcome of a run that ended: on success both new files are renamed into place,
-// else they are removed and the earlier files stay; the pharmacy's report tells it.
+// else they are removed and the earlier files stay (CompletePharmacyReport then tells it).
 void FinishPharmacy(TChainOutcome& outcome, const TCliOptions& options, const TChainRunEnd& end);

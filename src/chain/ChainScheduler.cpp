@@ -116,6 +116,7 @@ void TChainScheduler::Finish(TRunning& running, int waitStatus)
     FinishPharmacy(outcome, m_options.Export,
                    {waitStatus, running.TimedOut, killed, m_options.TimeoutSeconds.value_or(0),
                     static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(m_runner.KillDelay).count())});
+    CompletePharmacyReport(outcome, m_options.Export);
     TellEnded(outcome);
 }
 

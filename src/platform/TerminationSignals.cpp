@@ -135,14 +135,17 @@ int TTerminationSignals::ReceivedFd()
     return ReceivedEventFd();
 }
 
-std::string TTerminationSignals::SignalName(int signalNumber)
+std::string SignalName(int signalNumber)
 {
-    switch (signalNumber) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    default: return "signal " + std::to_string(signalNumber);
-    }
+    const char* abbreviation = sigabbrev_np(signalNumber);
+    return abbreviation ? std::string("SIG") + abbreviation : "signal " + std::to_string(signalNumber);
+}
+
+std::string SignalDescription(int signalNumber)
+{
+    const std::string name = SignalName(signalNumber);
+    const std::string number = "signal " + std::to_string(signalNumber);
+    return name == number ? name : name + " (" + number + ")";
 }
 
 void ThrowIfTerminationRequested()

@@ -32,8 +32,6 @@ public:
     // A descriptor that polls readable once Received() is no longer 0, for a wait on
     // descriptors (poll, ppoll) that a signal must end.
     static int ReceivedFd();
-    // "SIGTERM" and the like.
-    static std::string SignalName(int signalNumber);
 
 private:
     void Watch();
@@ -43,6 +41,11 @@ private:
     int m_stopFd = -1;
     std::thread m_watcher;
 };
+
+// "SIGTERM", "SIGSEGV"; "signal 64" for a number without a name.
+std::string SignalName(int signalNumber);
+// "SIGTERM (signal 15)": how a message names a signal.
+std::string SignalDescription(int signalNumber);
 
 // Raised where a running job notices that the program has been asked to end.
 class ETerminationRequested : public std::exception {
