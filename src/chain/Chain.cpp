@@ -116,8 +116,7 @@ int RunChainOf(const TChainOptions& options, const std::vector<TChainPharmacy>& 
         signalNumber = TTerminationSignals::Received();
     const int exitStatus = ChainExitStatus(signalNumber, outcomes);
     if (signalNumber != 0)
-        err << "export-kredora-cli: the chain was interrupted by " << TTerminationSignals::SignalName(signalNumber)
-            << " (signal " << signalNumber << ")\n";
+        err << "export-kredora-cli: the chain was interrupted by " << SignalDescription(signalNumber) << "\n";
     const TChainReportRun run{options.ListFile, options.OutputFolder,  options.Jobs, options.TimeoutSeconds,
                               options.Export,   outcomes,             exitStatus,   started,
                               QDateTime::currentDateTimeUtc()};
@@ -141,8 +140,8 @@ int RunChain(const TChainOptions& options, std::ostream& out, std::ostream& err)
         return ExitWrongArguments;
     } catch (const ETerminationRequested& stopped) {
         // Nothing has started and no pharmacy is known yet: nothing to sum up.
-        err << "export-kredora-cli: the chain was interrupted by " << TTerminationSignals::SignalName(stopped.SignalNumber)
-            << " (signal " << stopped.SignalNumber << ") while its list was read\n";
+        err << "export-kredora-cli: the chain was interrupted by " << SignalDescription(stopped.SignalNumber)
+            << " while its list was read\n";
         return 128 + stopped.SignalNumber;
     }
     KeepStandardDescriptorsTaken();

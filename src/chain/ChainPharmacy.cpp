@@ -1,7 +1,7 @@
 #include "ChainPharmacy.h"
 
-#include "ChainPharmacyReport.h"
 #include "RunOutcome.h"
+#include "platform/TerminationSignals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -111,12 +111,6 @@ bool PutNewFilesInPlace(TChainOutcome& outcome, const TCliOptions& options)
     return true;
 }
 
-std::string SignalText(int signalNumber)
-{
-    const char* name = sigabbrev_np(signalNumber);
-    return (name ? std::string("SIG") + name + " " : std::string()) + "(signal " + std::to_string(signalNumber) + ")";
-}
-
 // The outcome from the way the run ended, before its files are looked at.
 void SettleOutcome(TChainOutcome& outcome, const TChainRunEnd& end)
 {
@@ -125,23 +119,25 @@ void SettleOutcome(TChainOutcome& outcome, const TChainRunEnd& end)
     else if (WIFSIGNALED(end.WaitStatus))
         outcome.EndSignal = WTERMSIG(end.WaitStatus);
     if (outcome.ExitStatus == 0) {
-        outcome.Outcome = "success";
+        outcome.Outcome = TRunOutcome::Success;
         return;
     }
     if (end.TimedOut) {
-        outcome.Outcome = "timedOut";
+        outcome.Outcome = TRunOutcome::TimedOut;
         outcome.Error = "no end within the time limit of " + std::to_string(end.TimeoutSeconds) + " s" +
-                        (end.KilledByChain ? "; ended with SIGKILL 10 s after SIGTERM" : "; ended on SIGTERM");
+                        (end.KilledByChain ? "; ended with SIGKILL " + std::to_string(end.KillDelaySeconds) + " s after SIGTERM"
+                                           : "; ended on SIGTERM");
         return;
     }
     if (outcome.ExitStatus) {
-        outcome.Outcome = CliOutcomeName(*outcome.ExitStatus);
+        outcome.Outcome = RunOutcomeOfExitStatus(*outcome.ExitStatus);
         return;
     }
     const int signalNumber = outcome.EndSignal.value_or(0);
-    outcome.Outcome = end.KilledByChain ? "interrupted" : "crashed";
-    outcome.Error = (end.KilledByChain ? "ended with SIGKILL 10 s after the chain's signal"
-                                       : "the run was ended by " + SignalText(signalNumber));
+    outcome.Outcome = end.KilledByChain ? TRunOutcome::Interrupted : TRunOutcome::Crashed;
+    outcome.Error = (end.KilledByChain ? "ended with SIGKILL " + std::to_string(end.KillDelaySeconds) +
+                                             " s after the chain's signal"
+                                       : "the run was ended by " + SignalDescription(signalNumber));
 }
 
 } // namespace
@@ -180,7 +176,7 @@ bool PreparePharmacy(TChainOutcome& outcome)
     const std::string reports = paths.Folder + "/reports";
     std::filesystem::create_directories(reports, error);
     if (error || !IsFolder(reports)) {
-        outcome.Outcome = "failed";
+        outcome.Outcome = TRunOutcome::Failed;
         outcome.Error = "the folder '" + reports + "' cannot be created" + (error ? ": " + error.message() : "");
         return false;
     }
@@ -188,7 +184,7 @@ bool PreparePharmacy(TChainOutcome& outcome)
     const std::string base = paths.ReportFile.substr(0, paths.ReportFile.size() - 5);
     for (int n = 2; Exists(paths.ReportFile) || Exists(paths.LogFile); ++n) {
         if (n > kMaxReportNameTries) {
-            outcome.Outcome = "failed";
+            outcome.Outcome = TRunOutcome::Failed;
             outcome.Error = "no free report name in '" + reports + "'";
             return false;
         }
@@ -227,9 +223,8 @@ void FinishPharmacy(TChainOutcome& outcome, const TCliOptions& options, const TC
 {
     SettleOutcome(outcome, end);
     if (outcome.Succeeded() && !PutNewFilesInPlace(outcome, options))
-        outcome.Outcome = "failed";
+        outcome.Outcome = TRunOutcome::Failed;
     outcome.FilesReplaced = outcome.Succeeded();
     if (!outcome.FilesReplaced)
         RemoveNewFiles(outcome.Paths);
-    CompletePharmacyReport(outcome, options);
 }

@@ -2,6 +2,7 @@
 
 #include "ChainList.h"
 #include "RunOptions.h"
+#include "RunOutcome.h"
 
 #include <QDateTime>
 
@@ -35,7 +36,7 @@ TChainPaths ChainPathsFor(const std::string& outputFolder, const std::string& na
 struct TChainOutcome {
     TChainPharmacy Pharmacy;
     TChainPaths Paths;
-    std::string Outcome = "notStarted";  // the single run's outcome names, "timedOut", "crashed", "failed"
+    TRunOutcome Outcome = TRunOutcome::NotStarted;
     std::optional<int> ExitStatus;       // the run's exit status when it exited
     std::optional<int> EndSignal;        // the signal that ended it when it did not exit
     std::string Error;
@@ -46,7 +47,7 @@ struct TChainOutcome {
     QDateTime Ended;
     bool ReportWritten = false;
 
-    bool Succeeded() const { return Outcome == "success"; }
+    bool Succeeded() const { return Outcome == TRunOutcome::Success; }
     long long DurationMs() const { return Started.isValid() ? Started.msecsTo(Ended) : 0; }
 };
 
@@ -64,8 +65,9 @@ struct TChainRunEnd {
     bool TimedOut = false;
     bool KilledByChain = false;  // SIGKILL after the run did not end on SIGTERM
     int TimeoutSeconds = 0;
+    int KillDelaySeconds = 10;  // from SIGTERM to SIGKILL
 };
 
 // Settles the outcome of a run that ended: on success both new files are renamed into place,
-// else they are removed and the earlier files stay; the pharmacy's report tells it.
+// else they are removed and the earlier files stay (CompletePharmacyReport then tells it).
 void FinishPharmacy(TChainOutcome& outcome, const TCliOptions& options, const TChainRunEnd& end);

@@ -64,7 +64,7 @@ QJsonObject ReportOfTheChain(const TChainOutcome& outcome, const TCliOptions& op
          outcome.Started, outcome.Ended});
     report["files"] = QJsonArray();
     report["steps"] = QJsonArray();
-    report["outcome"] = Text(outcome.Outcome);
+    report["outcome"] = RunOutcomeName(outcome.Outcome);
     if (!outcome.ExitStatus)
         report["exitStatus"] = QJsonValue();
     return report;
@@ -93,7 +93,7 @@ QJsonObject ChainPart(const TChainOutcome& outcome)
 {
     return QJsonObject{
         {"pharmacy", Text(outcome.Pharmacy.Name)},
-        {"outcome", Text(outcome.Outcome)},
+        {"outcome", RunOutcomeName(outcome.Outcome)},
         {"importFiles", outcome.FilesReplaced ? "replaced" : "kept"},
         {"error", outcome.Error.empty() ? QJsonValue() : QJsonValue(Text(outcome.Error))},
         {"log", outcome.Paths.LogFile.empty() ? QJsonValue() : QJsonValue(Text(outcome.Paths.LogFile))},
@@ -114,7 +114,7 @@ void CompletePharmacyReport(TChainOutcome& outcome, const TCliOptions& options)
                         " and left no error text";
     if (!report)
         report = ReportOfTheChain(outcome, options);
-    (*report)["outcome"] = Text(outcome.Outcome);
+    (*report)["outcome"] = RunOutcomeName(outcome.Outcome);
     (*report)["files"] = FilesWhereTheyLie((*report)["files"].toArray(), outcome);
     (*report)["chain"] = ChainPart(outcome);
     const QByteArray text = QJsonDocument(*report).toJson(QJsonDocument::Indented);

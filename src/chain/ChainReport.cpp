@@ -52,7 +52,7 @@ QJsonObject PharmacyEntry(const TChainOutcome& outcome, const TCliOptions& optio
         {"name", Text(outcome.Pharmacy.Name)},
         {"host", Text(outcome.Pharmacy.Host)},
         {"databaseFolder", Text(outcome.Pharmacy.DatabaseFolder)},
-        {"outcome", Text(outcome.Outcome)},
+        {"outcome", RunOutcomeName(outcome.Outcome)},
         {"exitStatus", outcome.ExitStatus ? QJsonValue(*outcome.ExitStatus) : QJsonValue()},
         {"signal", outcome.EndSignal ? QJsonValue(*outcome.EndSignal) : QJsonValue()},
         {"error", OptionalText(outcome.Error)},
@@ -65,9 +65,9 @@ QJsonObject PharmacyEntry(const TChainOutcome& outcome, const TCliOptions& optio
     };
 }
 
-const char* ChainOutcomeName(int exitStatus)
+TRunOutcome ChainOutcome(int exitStatus)
 {
-    return exitStatus == 0 ? "success" : exitStatus >= 128 ? "interrupted" : "failed";
+    return exitStatus == 0 ? TRunOutcome::Success : exitStatus >= 128 ? TRunOutcome::Interrupted : TRunOutcome::Failed;
 }
 
 } // namespace
@@ -91,7 +91,7 @@ std::string BuildChainReport(const TChainReportRun& run)
         {"period", QJsonObject{{"from", IsoDay(run.Options.StartDate)}, {"to", IsoDay(run.Options.EndDate)}}},
         {"operations", OperationsName(run.Options.Operations)},
         {"filters", QJsonObject{{"deliveryType", run.Options.DeliveryTypeId}, {"saleType", run.Options.SaleTypeId}}},
-        {"outcome", ChainOutcomeName(run.ExitStatus)},
+        {"outcome", RunOutcomeName(ChainOutcome(run.ExitStatus))},
         {"exitStatus", run.ExitStatus},
         {"counts", QJsonObject{{"pharmacies", static_cast<qint64>(counts.Pharmacies)},
                                {"succeeded", static_cast<qint64>(counts.Succeeded)},

@@ -13,9 +13,10 @@
 
 namespace {
 
-const auto kKillDelay = std::chrono::seconds(10);
-// How soon a termination signal is noticed (the watcher thread only sets a flag).
-const int kSignalCheckMs = 100;
+const char* const kProgramFile = "/proc/self/exe";
+const char* const kProgramName = "export-kredora-cli";
+// How often a run is looked at when the system has no descriptor for its end.
+const auto kReapInterval = std::chrono::milliseconds(10);
 
 std::string Seconds(long long milliseconds)
 {
@@ -26,9 +27,24 @@ std::string Seconds(long long milliseconds)
 
 } // namespace
 
+TChainScheduler::TRunner TChainScheduler::ExporterRunner(const TCliOptions& options)
+{
+    return TRunner{kProgramFile, [&options](const TChainOutcome& outcome) {
+                       std::vector<std::string> argv = PharmacyRunArguments(options, outcome);
+                       argv.insert(argv.begin(), kProgramName);
+                       return argv;
+                   }};
+}
+
 TChainScheduler::TChainScheduler(const TChainOptions& options, std::vector<TChainOutcome>& outcomes,
                                  std::ostream& err)
-    : m_options(options), m_outcomes(outcomes), m_err(err)
+    : TChainScheduler(options, outcomes, err, ExporterRunner(options.Export))
+{
+}
+
+TChainScheduler::TChainScheduler(const TChainOptions& options, std::vector<TChainOutcome>& outcomes,
+                                 std::ostream& err, TRunner runner)
+    : m_options(options), m_outcomes(outcomes), m_err(err), m_runner(std::move(runner))
 {
 }
 
@@ -45,7 +61,7 @@ int TChainScheduler::Run()
         if (m_running.empty() && (signalNumber != 0 || m_next >= m_outcomes.size()))
             return signalNumber;
         EnforceTimeLimits();
-        WaitForChange();
+        WaitForChange(signalNumber != 0);
     }
 }
 
@@ -62,13 +78,13 @@ void TChainScheduler::StartNext()
         return;
     }
     std::string error;
-    std::optional<TChainProcess> process =
-        TChainProcess::Start(PharmacyRunArguments(m_options.Export, outcome), outcome.Paths.LogFile, error);
+    std::optional<TChildProcess> process = TChildProcess::Start(
+        {m_runner.Program, m_runner.Argv(outcome), outcome.Paths.LogFile, m_runner.TerminationSignalsBlocked}, error);
     if (!process) {
         if (::access(outcome.Paths.LogFile.c_str(), F_OK) != 0)
             outcome.Paths.LogFile.clear();
         outcome.Ended = QDateTime::currentDateTimeUtc();
-        outcome.Outcome = "failed";
+        outcome.Outcome = TRunOutcome::Failed;
         outcome.Error = error;
         CompletePharmacyReport(outcome, m_options.Export);
         TellEnded(outcome);
@@ -98,7 +114,9 @@ void TChainScheduler::Finish(TRunning& running, int waitStatus)
     outcome.Ended = QDateTime::currentDateTimeUtc();
     const bool killed = running.KillSent && WIFSIGNALED(waitStatus) && WTERMSIG(waitStatus) == SIGKILL;
     FinishPharmacy(outcome, m_options.Export,
-                   {waitStatus, running.TimedOut, killed, m_options.TimeoutSeconds.value_or(0)});
+                   {waitStatus, running.TimedOut, killed, m_options.TimeoutSeconds.value_or(0),
+                    static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(m_runner.KillDelay).count())});
+    CompletePharmacyReport(outcome, m_options.Export);
     TellEnded(outcome);
 }
 
@@ -112,7 +130,7 @@ void TChainScheduler::EnforceTimeLimits()
         } else if (now >= running.Deadline && !running.TimedOut) {
             running.TimedOut = true;
             running.Process.Signal(SIGTERM);
-            running.KillAt = std::min(running.KillAt, now + kKillDelay);
+            running.KillAt = std::min(running.KillAt, now + m_runner.KillDelay);
         }
     }
 }
@@ -125,22 +143,36 @@ void TChainScheduler::PassOn(int signalNumber)
             continue;
         running.SignalPassedOn = true;
         running.Process.Signal(signalNumber);
-        running.KillAt = std::min(running.KillAt, now + kKillDelay);
+        running.KillAt = std::min(running.KillAt, now + m_runner.KillDelay);
     }
 }
 
-void TChainScheduler::WaitForChange() const
+// Sleeps until a run ends, a termination signal arrives (until one has been seen) or the next
+// time limit is due.
+void TChainScheduler::WaitForChange(bool signalSeen) const
 {
     std::vector<pollfd> fds;
-    bool everyRunWatched = true;
+    TClock::time_point wakeUp = TClock::time_point::max();
     for (const TRunning& running : m_running) {
         if (running.Process.EndedFd() >= 0)
             fds.push_back({running.Process.EndedFd(), POLLIN, 0});
         else
-            everyRunWatched = false;
+            wakeUp = std::min(wakeUp, TClock::now() + kReapInterval);
+        wakeUp = std::min({wakeUp, running.KillSent ? TClock::time_point::max() : running.KillAt,
+                           running.TimedOut ? TClock::time_point::max() : running.Deadline});
     }
-    const int timeoutMs = everyRunWatched ? kSignalCheckMs : 10;
-    ::poll(fds.data(), fds.size(), timeoutMs);
+    if (!signalSeen && TTerminationSignals::ReceivedFd() >= 0)
+        fds.push_back({TTerminationSignals::ReceivedFd(), POLLIN, 0});
+    else if (!signalSeen)
+        wakeUp = std::min(wakeUp, TClock::now() + kReapInterval);
+    timespec timeout{};
+    if (wakeUp != TClock::time_point::max()) {
+        const auto left = std::max(wakeUp - TClock::now(), TClock::duration::zero());
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        timeout.tv_sec = static_cast<time_t>(seconds.count());
+        timeout.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
+    }
+    ::ppoll(fds.data(), fds.size(), wakeUp == TClock::time_point::max() ? nullptr : &timeout, nullptr);
 }
 
 void TChainScheduler::TellStarted(const TChainOutcome& outcome)
@@ -153,6 +185,6 @@ void TChainScheduler::TellStarted(const TChainOutcome& outcome)
 void TChainScheduler::TellEnded(const TChainOutcome& outcome)
 {
     if (m_options.Progress)
-        m_err << "export-kredora-cli: " << outcome.Pharmacy.Name << ": " << outcome.Outcome << " after "
+        m_err << "export-kredora-cli: " << outcome.Pharmacy.Name << ": " << RunOutcomeName(outcome.Outcome) << " after "
               << Seconds(outcome.DurationMs()) << std::endl;
 }

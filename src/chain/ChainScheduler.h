@@ -2,9 +2,10 @@
 
 #include "ChainOptions.h"
 #include "ChainPharmacy.h"
-#include "ChainProcess.h"
+#include "platform/ChildProcess.h"
 
 #include <chrono>
+#include <functional>
 #include <list>
 #include <ostream>
 #include <vector>
@@ -15,7 +16,19 @@
 // later) and the scheduler returns when the last has ended: no run is ever left behind.
 class TChainScheduler {
 public:
+    // What a pharmacy's run executes: by default this program file with the pharmacy's
+    // command line (PharmacyRunArguments).
+    struct TRunner {
+        std::string Program;
+        std::function<std::vector<std::string>(const TChainOutcome&)> Argv;  // from argv[0] on
+        bool TerminationSignalsBlocked = true;
+        std::chrono::milliseconds KillDelay = std::chrono::seconds(10);  // from SIGTERM to SIGKILL
+    };
+    static TRunner ExporterRunner(const TCliOptions& options);
+
     TChainScheduler(const TChainOptions& options, std::vector<TChainOutcome>& outcomes, std::ostream& err);
+    TChainScheduler(const TChainOptions& options, std::vector<TChainOutcome>& outcomes, std::ostream& err,
+                    TRunner runner);
 
     // The termination signal that stopped the chain, or 0.
     int Run();
@@ -24,7 +37,7 @@ private:
     using TClock = std::chrono::steady_clock;
     struct TRunning {
         size_t Index;
-        TChainProcess Process;
+        TChildProcess Process;
         TClock::time_point Deadline;  // TClock::time_point::max() without a time limit
         TClock::time_point KillAt = TClock::time_point::max();
         bool TimedOut = false;
@@ -36,7 +49,7 @@ private:
     void ReapEnded();
     void EnforceTimeLimits();
     void PassOn(int signalNumber);
-    void WaitForChange() const;
+    void WaitForChange(bool signalSeen) const;
     void Finish(TRunning& running, int waitStatus);
     void TellStarted(const TChainOutcome& outcome);
     void TellEnded(const TChainOutcome& outcome);
@@ -44,6 +57,7 @@ private:
     const TChainOptions& m_options;
     std::vector<TChainOutcome>& m_outcomes;
     std::ostream& m_err;
+    TRunner m_runner;
     std::list<TRunning> m_running;
     size_t m_next = 0;
 };

@@ -29,9 +29,9 @@ TChainCounts CountOutcomes(const std::vector<TChainOutcome>& outcomes)
     for (const TChainOutcome& outcome : outcomes) {
         if (outcome.Succeeded())
             ++counts.Succeeded;
-        else if (outcome.Outcome == "timedOut")
+        else if (outcome.Outcome == TRunOutcome::TimedOut)
             ++counts.TimedOut;
-        else if (outcome.Outcome == "notStarted")
+        else if (outcome.Outcome == TRunOutcome::NotStarted)
             ++counts.NotStarted;
         else
             ++counts.Failed;
@@ -45,14 +45,14 @@ void PrintChainSummary(const std::vector<TChainOutcome>& outcomes, std::ostream&
     size_t outcomeWidth = std::string("stoppedAtVersion").size();
     for (const TChainOutcome& outcome : outcomes) {
         nameWidth = std::max(nameWidth, outcome.Pharmacy.Name.size());
-        outcomeWidth = std::max(outcomeWidth, outcome.Outcome.size());
+        outcomeWidth = std::max(outcomeWidth, std::string(RunOutcomeName(outcome.Outcome)).size());
     }
     out << std::left << std::setw(static_cast<int>(nameWidth)) << "PHARMACY" << "  "
         << std::setw(static_cast<int>(outcomeWidth)) << "OUTCOME" << std::right << "  " << std::setw(10)
         << "DELIVERIES" << "  " << std::setw(10) << "SALES" << "  " << std::setw(10) << "DURATION" << "\n";
     for (const TChainOutcome& outcome : outcomes)
         out << std::left << std::setw(static_cast<int>(nameWidth)) << outcome.Pharmacy.Name << "  "
-            << std::setw(static_cast<int>(outcomeWidth)) << outcome.Outcome << std::right << "  " << std::setw(10)
+            << std::setw(static_cast<int>(outcomeWidth)) << RunOutcomeName(outcome.Outcome) << std::right << "  " << std::setw(10)
             << LinesText(outcome.DeliveriesLines) << "  " << std::setw(10) << LinesText(outcome.SalesLines) << "  "
             << std::setw(10) << DurationText(outcome) << "\n";
     const TChainCounts counts = CountOutcomes(outcomes);

@@ -60,7 +60,7 @@ QJsonObject BuildRunReportFrame(const TRunReportFrame& run)
         {"period", QJsonObject{{"from", IsoDay(options.StartDate)}, {"to", IsoDay(options.EndDate)}}},
         {"operations", OperationsName(options.Operations)},
         {"filters", QJsonObject{{"deliveryType", options.DeliveryTypeId}, {"saleType", options.SaleTypeId}}},
-        {"outcome", Text(CliOutcomeName(run.ExitStatus))},
+        {"outcome", RunOutcomeName(RunOutcomeOfExitStatus(run.ExitStatus))},
         {"exitStatus", run.ExitStatus},
         {"error", OptionalText(run.ErrorText)},
     };

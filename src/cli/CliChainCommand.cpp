@@ -1,7 +1,8 @@
 #include "CliChainCommand.h"
 
-#include "CliChainOptions.h"
+#include "CliCommandLine.h"
 #include "CliExporter.h"
+#include "CliOptions.h"
 #include "CliHelp.h"
 #include "chain/Chain.h"
 #include "platform/FileVersion.h"
@@ -19,7 +20,7 @@ int RunCliChain(const std::vector<std::string>& args, std::ostream& out, std::os
     try {
         options = ParseChainOptions(args, Today());
     } catch (const std::invalid_argument& error) {
-        err << "export-kredora-cli: " << error.what() << "\n" << kChainUsage;
+        err << "export-kredora-cli: " << error.what() << "\n" << CliUsage(TCliCommand::Chain);
         return ExitWrongArguments;
     }
     if (options.Export.Help)

@@ -1,5 +1,6 @@
 #include "CliCheck.h"
 
+#include "CliCommandLine.h"
 #include "CliInterruption.h"
 #include "check/ImportCheckReport.h"
 #include "check/ImportFileChecker.h"
@@ -11,8 +12,6 @@
 #include <stdexcept>
 
 namespace {
-
-const char* const kCheckUsage = "Usage: export-kredora-cli --check PATH... [--report PATH]\n";
 
 enum TCheckExitCode { CheckValid = 0, CheckBadLines = 1, CheckFailed = 2 };
 
@@ -85,11 +84,6 @@ int CheckFiles(const TCheckArguments& arguments, std::ostream& out, std::ostream
 
 } // namespace
 
-bool IsCheckCommand(const std::vector<std::string>& args)
-{
-    return std::find(args.begin(), args.end(), "--check") != args.end();
-}
-
 int RunCliCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     try {
@@ -97,7 +91,7 @@ int RunCliCheck(const std::vector<std::string>& args, std::ostream& out, std::os
         try {
             arguments = ParseCheckArguments(args);
         } catch (const std::invalid_argument& error) {
-            err << "export-kredora-cli: " << error.what() << "\n" << kCheckUsage;
+            err << "export-kredora-cli: " << error.what() << "\n" << CliUsage(TCliCommand::Check);
             return CheckFailed;
         }
         return CheckFiles(arguments, out, err);

@@ -8,5 +8,4 @@
 // (see docs/check.md). Exit status 0 when every file is valid, 1 when a file has a bad line, 2 for
 // an argument error, an unreadable file or a report that cannot be written.
 
-bool IsCheckCommand(const std::vector<std::string>& args);  // args contain "--check"
 int RunCliCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);  // parses --check PATH... [--report PATH] itself

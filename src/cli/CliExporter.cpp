@@ -1,7 +1,7 @@
 #include "CliExporter.h"
 
 #include "CliChainCommand.h"
-#include "CliChainOptions.h"
+#include "CliCommandLine.h"
 #include "CliCheck.h"
 #include "CliConnection.h"
 #include "CliHelp.h"
@@ -287,13 +287,16 @@ int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& er
 int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (IsCheckCommand(args)) return RunCliCheck(args, out, err);
-    if (IsChainCommand(args)) return RunCliChain(args, out, err);
+    switch (FindCliCommand(args)) {
+    case TCliCommand::Check: return RunCliCheck(args, out, err);
+    case TCliCommand::Chain: return RunCliChain(args, out, err);
+    case TCliCommand::Export: break;
+    }
     TCliOptions options;
     try {
         options = ParseCliOptions(args, Today());
     } catch (const std::invalid_argument& error) {
-        err << "export-kredora-cli: " << error.what() << "\n" << kCliUsage;
+        err << "export-kredora-cli: " << error.what() << "\n" << CliUsage(TCliCommand::Export);
         return ExitWrongArguments;
     }
     if (options.Help)
@@ -302,7 +305,7 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
         return Answer("export-kredora-cli " + GetFileVersionText(ProgramFilePath(), true) + "\n", out, err);
     if (const auto clash = ReportReplacesImportFile(options, options.DeliveriesFile.value_or(std::string()),
                                                     options.SalesFile.value_or(std::string()))) {
-        err << *clash << "\n" << kCliUsage;
+        err << *clash << "\n" << CliUsage(TCliCommand::Export);
         return ExitWrongArguments;
     }
     if (options.ReportFile)

@@ -19,8 +19,8 @@ bool g_watched = false;
 
 std::string InterruptedLine(const char* run, int signalNumber)
 {
-    return std::string("export-kredora-cli: the ") + run + " was interrupted by " +
-           TTerminationSignals::SignalName(signalNumber) + " (signal " + std::to_string(signalNumber) + ")\n";
+    return std::string("export-kredora-cli: the ") + run + " was interrupted by " + SignalDescription(signalNumber) +
+           "\n";
 }
 
 // Called with g_stageLock held.

@@ -1,15 +1,14 @@
 #include "CliOptions.h"
 
+#include "CliCommandLine.h"
 #include "platform/Exception.h"
 
 #include <algorithm>
+#include <charconv>
+#include <set>
+#include <utility>
 #include <regex>
 #include <stdexcept>
-
-const char* const kCliUsage =
-    "Usage: export-kredora-cli --from DD.MM.YYYY --to DD.MM.YYYY\n"
-    "                          [--operations all|deliveries|sales] [--delivery-type 0|1|2]\n"
-    "                          [--sale-type 0|1|2] [--registry DIR] [--accept-old-database] [--progress]\n";
 
 namespace {
 
@@ -86,73 +85,193 @@ TCliOperations ParseOperations(const std::string& text)
     throw std::invalid_argument("--operations: expected all, deliveries or sales, got '" + text + "'");
 }
 
+const int kMaxJobs = 64;
+const int kMaxTimeoutSeconds = 7 * 24 * 3600;
+
+int ParseCount(const std::string& option, const std::string& text, int maximum)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > maximum)
+        throw std::invalid_argument(option + ": expected a whole number from 1 to " + std::to_string(maximum) +
+                                    ", got '" + text + "'");
+    return value;
+}
+
+// The options that name one pharmacy's server and files, which the chain's list gives.
+bool IsPerPharmacyOption(const std::string& option)
+{
+    return option == "--host" || option == "--database-folder" || option == "--deliveries-file" ||
+           option == "--sales-file";
+}
+
+// An option that belongs to another command than the one given.
+[[noreturn]] void RefuseOtherCommandsOption(const std::string& option, TCliCommand command)
+{
+    if (command == TCliCommand::Chain && IsPerPharmacyOption(option))
+        throw std::invalid_argument(option + " cannot be given with --chain (the list names each pharmacy)");
+    if (command == TCliCommand::Chain && option == "--check")
+        throw std::invalid_argument(option + " cannot be given with --chain");
+    for (const TCliCommand other : {TCliCommand::Chain, TCliCommand::Check})
+        if (other != command && FindCliOption(option, other))
+            throw std::invalid_argument(option + " belongs to " + CliCommandName(other));
+    throw std::invalid_argument("unknown argument '" + option + "'");
+}
+
+class TRunParser {
+public:
+    TRunParser(const std::vector<std::string>& args, TDateTime today, TCliCommand command)
+        : m_args(args), m_today(today), m_command(command)
+    {
+    }
+
+    TChainOptions Parse()
+    {
+        try {
+            ParseArguments();
+            if (!m_parsed.Export.Help && !m_parsed.Export.Version)
+                Complete();
+        } catch (const std::invalid_argument&) {
+            // "--output --period 2024-03": the option took the next option for its value.
+            if (m_optionAsValue)
+                throw std::invalid_argument(m_optionAsValue->first + ": a value is missing ('" +
+                                            m_optionAsValue->second + "' is the next option)");
+            throw;
+        }
+        return m_parsed;
+    }
+
+private:
+    void ParseArguments()
+    {
+        std::set<std::string> given;
+        for (m_next = 0; m_next < m_args.size();) {
+            const std::string& arg = m_args[m_next++];
+            const TCliOption* option = FindCliOption(arg, m_command);
+            if (!option)
+                RefuseOtherCommandsOption(arg, m_command);
+            if (!given.insert(option->Name).second)
+                throw std::invalid_argument(std::string(option->Name) + " is given twice");
+            Take(option->Name, option->Value ? Value(option->Name) : std::string());
+            if (m_parsed.Export.Help || m_parsed.Export.Version)
+                return;
+        }
+    }
+
+    std::string Value(const std::string& option)
+    {
+        if (m_next >= m_args.size())
+            throw std::invalid_argument(option + ": a value is missing");
+        const std::string& value = m_args[m_next++];
+        if (!m_optionAsValue && IsCliOption(value))
+            m_optionAsValue.emplace(option, value);
+        return value;
+    }
+
+    // The chain's own options take no empty value.
+    std::string ChainValue(const std::string& option, const std::string& value) const
+    {
+        if (value.empty())
+            throw std::invalid_argument(option + ": a value is missing");
+        return value;
+    }
+
+    void Take(const std::string& option, const std::string& value)
+    {
+        TCliOptions& run = m_parsed.Export;
+        if (option == "--from") {
+            run.StartDate = ParseDateArgument(option, value);
+            m_haveFrom = true;
+        } else if (option == "--to") {
+            run.EndDate = ParseDateArgument(option, value);
+            m_haveTo = true;
+        } else if (option == "--operations") {
+            run.Operations = ParseOperations(value);
+        } else if (option == "--delivery-type") {
+            run.DeliveryTypeId = ParseTypeArgument(option, value);
+        } else if (option == "--sale-type") {
+            run.SaleTypeId = ParseTypeArgument(option, value);
+        } else if (option == "--registry") {
+            run.RegistryFolder = value;
+        } else if (option == "--period") {
+            m_period = ParsePeriod(value, m_today);
+        } else if (option == "--host") {
+            run.Host = NonEmpty(option, value);
+        } else if (option == "--database-folder") {
+            run.DatabaseFolder = NonEmpty(option, value);
+        } else if (option == "--deliveries-file") {
+            run.DeliveriesFile = NonEmpty(option, value);
+        } else if (option == "--sales-file") {
+            run.SalesFile = NonEmpty(option, value);
+        } else if (option == "--report" && m_command == TCliCommand::Chain) {
+            m_parsed.ReportFile = ChainValue(option, value);
+        } else if (option == "--report") {
+            run.ReportFile = NonEmpty(option, value);
+        } else if (option == "--accept-old-database") {
+            run.AcceptOldDatabase = true;
+        } else if (option == "--progress" && m_command == TCliCommand::Chain) {
+            m_parsed.Progress = true;
+        } else if (option == "--progress") {
+            run.Progress = true;
+        } else if (option == "--help") {
+            run.Help = true;
+        } else if (option == "--version") {
+            run.Version = true;
+        } else if (option == "--chain") {
+            m_parsed.ListFile = ChainValue(option, value);
+        } else if (option == "--output") {
+            m_parsed.OutputFolder = ChainValue(option, value);
+        } else if (option == "--jobs") {
+            m_parsed.Jobs = ParseCount(option, ChainValue(option, value), kMaxJobs);
+        } else if (option == "--timeout") {
+            m_parsed.TimeoutSeconds = ParseCount(option, ChainValue(option, value), kMaxTimeoutSeconds);
+        }
+    }
+
+    void Complete()
+    {
+        TCliOptions& run = m_parsed.Export;
+        if (m_period) {
+            if (m_haveFrom || m_haveTo)
+                throw std::invalid_argument("--period cannot be given together with --from or --to");
+            run.StartDate = m_period->From;
+            run.EndDate = m_period->To;
+            m_haveFrom = m_haveTo = true;
+        }
+        if (!m_haveFrom || !m_haveTo)
+            throw std::invalid_argument("--from and --to are required, or --period");
+        if (run.StartDate > m_today)
+            throw std::invalid_argument("--from: " + FormatDate(run.StartDate) + " lies after today");
+        run.EndDate = std::min(run.EndDate, m_today);
+        if (run.EndDate < run.StartDate)
+            throw std::invalid_argument("the end date lies before the start date");
+        if (m_command != TCliCommand::Chain)
+            return;
+        if (m_parsed.ListFile.empty())
+            throw std::invalid_argument("--chain: the list is missing");
+        if (m_parsed.OutputFolder.empty())
+            throw std::invalid_argument("--chain needs --output DIR");
+    }
+
+    const std::vector<std::string>& m_args;
+    const TDateTime m_today;
+    const TCliCommand m_command;
+    size_t m_next = 0;
+    TChainOptions m_parsed;
+    bool m_haveFrom = false;
+    bool m_haveTo = false;
+    std::optional<TPeriod> m_period;
+    std::optional<std::pair<std::string, std::string>> m_optionAsValue;
+};
+
 } // namespace
 
 TCliOptions ParseCliOptions(const std::vector<std::string>& args, TDateTime today)
 {
-    TCliOptions options;
-    bool haveFrom = false;
-    bool haveTo = false;
-    std::optional<TPeriod> period;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& option = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size())
-                throw std::invalid_argument(option + ": a value is missing");
-            return args[++i];
-        };
-        if (option == "--from") {
-            options.StartDate = ParseDateArgument(option, value());
-            haveFrom = true;
-        } else if (option == "--to") {
-            options.EndDate = ParseDateArgument(option, value());
-            haveTo = true;
-        } else if (option == "--operations") {
-            options.Operations = ParseOperations(value());
-        } else if (option == "--delivery-type") {
-            options.DeliveryTypeId = ParseTypeArgument(option, value());
-        } else if (option == "--sale-type") {
-            options.SaleTypeId = ParseTypeArgument(option, value());
-        } else if (option == "--registry") {
-            options.RegistryFolder = value();
-        } else if (option == "--period") {
-            period = ParsePeriod(value(), today);
-        } else if (option == "--host") {
-            options.Host = NonEmpty(option, value());
-        } else if (option == "--database-folder") {
-            options.DatabaseFolder = NonEmpty(option, value());
-        } else if (option == "--deliveries-file") {
-            options.DeliveriesFile = NonEmpty(option, value());
-        } else if (option == "--sales-file") {
-            options.SalesFile = NonEmpty(option, value());
-        } else if (option == "--report") {
-            options.ReportFile = NonEmpty(option, value());
-        } else if (option == "--accept-old-database") {
-            options.AcceptOldDatabase = true;
-        } else if (option == "--progress") {
-            options.Progress = true;
-        } else if (option == "--help" || option == "-h") {
-            options.Help = true;
-            return options;
-        } else if (option == "--version") {
-            options.Version = true;
-            return options;
-        } else {
-            throw std::invalid_argument("unknown argument '" + option + "'");
-        }
-    }
-    if (period) {
-        if (haveFrom || haveTo)
-            throw std::invalid_argument("--period cannot be given together with --from or --to");
-        options.StartDate = period->From;
-        options.EndDate = period->To;
-        haveFrom = haveTo = true;
-    }
-    if (!haveFrom || !haveTo)
-        throw std::invalid_argument("--from and --to are required");
-    options.StartDate = std::min(options.StartDate, today);
-    options.EndDate = std::min(options.EndDate, today);
-    if (options.EndDate < options.StartDate)
-        throw std::invalid_argument("the end date lies before the start date");
-    return options;
+    return TRunParser(args, today, TCliCommand::Export).Parse().Export;
+}
+
+TChainOptions ParseChainOptions(const std::vector<std::string>& args, TDateTime today)
+{
+    return TRunParser(args, today, TCliCommand::Chain).Parse();
 }

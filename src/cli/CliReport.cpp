@@ -4,6 +4,7 @@
 #include "chain/RunReport.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/RecoverableName.h"
+#include "platform/TerminationSignals.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -74,10 +75,7 @@ std::string ErrorText(const TCliReportRun& run)
 {
     if (run.ExitStatus < 128)
         return run.Record.ErrorText;
-    const int signal = run.ExitStatus - 128;
-    const char* name = sigabbrev_np(signal);
-    return std::string("the export was interrupted by ") + (name ? std::string("SIG") + name + " " : "") + "(signal " +
-           std::to_string(signal) + ")";
+    return "the export was interrupted by " + SignalDescription(run.ExitStatus - 128);
 }
 
 } // namespace

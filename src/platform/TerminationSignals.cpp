@@ -51,6 +51,13 @@ const sigset_t& WatchedSet()
     return set;
 }
 
+// Readable once a signal has been received; emptied when a watcher starts.
+int ReceivedEventFd()
+{
+    static const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return fd;
+}
+
 [[noreturn]] void RaiseSystemError(const char* call)
 {
     throw Exception(std::string(call) + ": " + std::strerror(errno));
@@ -68,6 +75,8 @@ void TTerminationSignals::BlockInProcess()
 TTerminationSignals::TTerminationSignals(THandler onSignal) : m_onSignal(std::move(onSignal))
 {
     g_received = 0;
+    uint64_t drained = 0;
+    [[maybe_unused]] const ssize_t emptied = ::read(ReceivedEventFd(), &drained, sizeof drained);
     m_signalFd = ::signalfd(-1, &WatchedSet(), SFD_CLOEXEC);
     if (m_signalFd < 0)
         RaiseSystemError("signalfd");
@@ -104,7 +113,10 @@ void TTerminationSignals::Watch()
             continue;
         const int signalNumber = static_cast<int>(info.ssi_signo);
         int none = 0;
-        g_received.compare_exchange_strong(none, signalNumber);
+        if (g_received.compare_exchange_strong(none, signalNumber)) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(ReceivedEventFd(), &one, sizeof one);
+        }
         try {
             m_onSignal(signalNumber);
         } catch (...) {
@@ -118,14 +130,22 @@ int TTerminationSignals::Received()
     return g_received.load(std::memory_order_relaxed);
 }
 
-std::string TTerminationSignals::SignalName(int signalNumber)
+int TTerminationSignals::ReceivedFd()
 {
-    switch (signalNumber) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    default: return "signal " + std::to_string(signalNumber);
-    }
+    return ReceivedEventFd();
+}
+
+std::string SignalName(int signalNumber)
+{
+    const char* abbreviation = sigabbrev_np(signalNumber);
+    return abbreviation ? std::string("SIG") + abbreviation : "signal " + std::to_string(signalNumber);
+}
+
+std::string SignalDescription(int signalNumber)
+{
+    const std::string name = SignalName(signalNumber);
+    const std::string number = "signal " + std::to_string(signalNumber);
+    return name == number ? name : name + " (" + number + ")";
 }
 
 void ThrowIfTerminationRequested()

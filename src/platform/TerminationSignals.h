@@ -29,8 +29,9 @@ public:
 
     // The first signal received since the latest watcher started, or 0.
     static int Received();
-    // "SIGTERM" and the like.
-    static std::string SignalName(int signalNumber);
+    // A descriptor that polls readable once Received() is no longer 0, for a wait on
+    // descriptors (poll, ppoll) that a signal must end.
+    static int ReceivedFd();
 
 private:
     void Watch();
@@ -40,6 +41,11 @@ private:
     int m_stopFd = -1;
     std::thread m_watcher;
 };
+
+// "SIGTERM", "SIGSEGV"; "signal 64" for a number without a name.
+std::string SignalName(int signalNumber);
+// "SIGTERM (signal 15)": how a message names a signal.
+std::string SignalDescription(int signalNumber);
 
 // Raised where a running job notices that the program has been asked to end.
 class ETerminationRequested : public std::exception {

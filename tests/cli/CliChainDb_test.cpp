@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 #include <filesystem>
@@ -119,8 +120,12 @@ protected:
     std::vector<std::string> Chain(const std::string& listText, std::vector<std::string> more = {})
     {
         std::ofstream(Path("pharmacies.list"), std::ios::binary) << listText;
-        std::vector<std::string> args = {"--chain", Path("pharmacies.list"), "--output", Path("out"),
-                                         "--period", "2026-10"};
+        std::vector<std::string> args = {"--chain", Path("pharmacies.list")};
+        // An option given twice is an argument error: `more` takes the place of a default.
+        for (const auto& [option, value] : {std::pair<std::string, std::string>{"--output", Path("out")},
+                                            std::pair<std::string, std::string>{"--period", "2026-10"}})
+            if (std::find(more.begin(), more.end(), option) == more.end())
+                args.insert(args.end(), {option, value});
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }

@@ -1,7 +1,8 @@
 // The pharmacy list of the chain command and the chain's own options.
 #include "chain/ChainList.h"
-#include "cli/CliChainOptions.h"
 #include "chain/ChainPharmacy.h"
+#include "cli/CliCommandLine.h"
+#include "cli/CliOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,11 @@ struct TListCase {
 std::string Describe(const TChainPharmacy& pharmacy)
 {
     return pharmacy.Name + "|" + pharmacy.Host + "|" + pharmacy.DatabaseFolder + "@" + std::to_string(pharmacy.Line);
+}
+
+bool IsChain(const std::vector<std::string>& args)
+{
+    return FindCliCommand(args) == TCliCommand::Chain;
 }
 
 } // namespace
@@ -112,9 +118,9 @@ TEST(CliChainOptions, TakesTheChainOptionsAndPassesTheRestToTheExport)
 
 TEST(CliChainOptions, ChainOnlyWhereAnOptionStands)
 {
-    EXPECT_TRUE(IsChainCommand({"--period", "2026-10", "--chain", "l", "--output", "o"}));
-    EXPECT_FALSE(IsChainCommand({"--period", "2026-10", "--sales-file", "--chain"}));
-    EXPECT_FALSE(IsChainCommand({"--report", "--chain", "--from", "01.10.2026", "--to", "31.10.2026"}));
+    EXPECT_TRUE(IsChain({"--period", "2026-10", "--chain", "l", "--output", "o"}));
+    EXPECT_FALSE(IsChain({"--period", "2026-10", "--sales-file", "--chain"}));
+    EXPECT_FALSE(IsChain({"--report", "--chain", "--from", "01.10.2026", "--to", "31.10.2026"}));
 }
 
 TEST(CliChainOptions, RefusesWhatAChainCannotTake)
@@ -148,7 +154,7 @@ TEST(CliChainOptions, RefusesWhatAChainCannotTake)
     }
     for (const auto& missing : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"--chain", "l", "--period", "2026-10"}, "--chain needs --output DIR"},
-             {{"--chain", "l", "--output", "o"}, "--from and --to are required"},
+             {{"--chain", "l", "--output", "o"}, "--from and --to are required, or --period"},
              {{"--output", "o", "--chain"}, "--chain: a value is missing"}}) {
         try {
             ParseChainOptions(missing.first, today);

@@ -131,7 +131,7 @@ TEST_F(CliCheck, ExitCodeTwoForArgumentsFilesAndReportsThatFail)
     for (const Case& c : cases) {
         const TRunResult result = Run(c.args);
         EXPECT_EQ(result.ExitCode, 2) << c.err;
-        EXPECT_EQ(result.Err, std::string(c.err) + "Usage: export-kredora-cli --check PATH... [--report PATH]\n");
+        EXPECT_EQ(result.Err, std::string(c.err) + "Usage: export-kredora-cli --check FILE... [--report PATH]\n");
         EXPECT_EQ(result.Out, "");
     }
 

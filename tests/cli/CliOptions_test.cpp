@@ -1,7 +1,12 @@
+#include "cli/CliCommandLine.h"
 #include "cli/CliOptions.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -39,9 +44,9 @@ TEST(CliOptions, DatesAfterTodayAreToday)
 {
     const auto options = Parse({"--from", "01.12.2026", "--to", "31.12.2099"});
     EXPECT_EQ(options.EndDate, kToday);
-    const auto both = Parse({"--from", "20.12.2026", "--to", "31.12.2026"});
-    EXPECT_EQ(both.StartDate, kToday);
-    EXPECT_EQ(both.EndDate, kToday);
+    const auto untilToday = Parse({"--from", "15.12.2026", "--to", "31.12.2026"});
+    EXPECT_EQ(untilToday.StartDate, kToday);
+    EXPECT_EQ(untilToday.EndDate, kToday);
 }
 
 TEST(CliOptions, WrongArgumentsAreRefused)
@@ -124,4 +129,73 @@ TEST(CliOptions, WrongPeriodsAndEmptyOverridesAreRefused)
     };
     for (const auto& args : wrong)
         EXPECT_THROW(Parse(args), std::invalid_argument) << ::testing::PrintToString(args);
+}
+
+TEST(CliCommandLine, EachWrongArgumentIsNamed)
+{
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Message;
+    };
+    const TCase cases[] = {
+        {{"--period", "2026-10", "--period", "2026-11"}, "--period is given twice"},
+        {{"--from", "01.10.2026", "--to", "31.10.2026", "--sale-type", "1", "--sale-type", "2"},
+         "--sale-type is given twice"},
+        {{"--period", "2026-10", "--jobs", "3"}, "--jobs belongs to --chain"},
+        {{"--period", "2026-10", "--output", "o"}, "--output belongs to --chain"},
+        {{"--period", "2026-10", "--timeout", "5"}, "--timeout belongs to --chain"},
+        {{"--chain", "l", "--output", "--period", "2024-03"}, "--output: a value is missing ('--period' is the next option)"},
+        {{"--period", "2026-10", "--registry", "--progress", "x"},
+         "--registry: a value is missing ('--progress' is the next option)"},
+        {{"--chain", "l", "--output", "o"}, "--from and --to are required, or --period"},
+        {{"--operations", "sales"}, "--from and --to are required, or --period"},
+        {{"--from", "16.12.2026", "--to", "31.12.2026"}, "--from: 16.12.2026 lies after today"},
+        {{"--chain", "l", "--output", "o", "--from", "01.03.2027", "--to", "31.03.2027"},
+         "--from: 01.03.2027 lies after today"},
+        {{"--chain", "l", "--output", "o", "--period", "2026-10", "--jobs", "2", "--jobs", "3"}, "--jobs is given twice"},
+    };
+    for (const TCase& c : cases) {
+        try {
+            if (FindCliCommand(c.Args) == TCliCommand::Chain)
+                ParseChainOptions(c.Args, kToday);
+            else
+                Parse(c.Args);
+            ADD_FAILURE() << c.Message;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(std::string(error.what()), c.Message) << ::testing::PrintToString(c.Args);
+        }
+    }
+}
+
+TEST(CliCommandLine, CommandsAreFoundWhereAnOptionStandsOnly)
+{
+    EXPECT_EQ(FindCliCommand({"--check", "a.txt"}), TCliCommand::Check);
+    EXPECT_EQ(FindCliCommand({"a.txt", "--check", "b.txt"}), TCliCommand::Check);
+    EXPECT_EQ(FindCliCommand({"--period", "2026-10", "--chain", "l"}), TCliCommand::Chain);
+    // a file may be named like a command: both are found by the same rule
+    for (const char* name : {"--check", "--chain"}) {
+        const std::vector<std::string> args = {"--period", "2026-10", "--sales-file", name};
+        EXPECT_EQ(FindCliCommand(args), TCliCommand::Export) << name;
+        EXPECT_EQ(Parse(args).SalesFile.value_or(""), name);
+    }
+}
+
+// Every option of the manual page is in the table, and every option of the table is in the
+// manual page.
+TEST(CliCommandLine, ManualPageNamesTheOptionsOfTheTable)
+{
+    std::ifstream page(std::string(KREDORA_SOURCE_DIR) + "/packaging/man/export-kredora-cli.1");
+    ASSERT_TRUE(page) << "the manual page cannot be read";
+    const std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    std::set<std::string> inPage;
+    const std::regex option(R"(\\-(\\-[a-z][a-z-]*|h\b))");
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), option); match != std::sregex_iterator(); ++match)
+        inPage.insert(std::regex_replace(match->str(), std::regex(R"(\\-)"), "-"));
+    std::set<std::string> inTable;
+    for (const TCliOption& row : CliOptionTable()) {
+        inTable.insert(row.Name);
+        if (row.Alias)
+            inTable.insert(row.Alias);
+    }
+    EXPECT_EQ(inPage, inTable);
 }

@@ -48,11 +48,14 @@ TEST(CliReport, HelpAndVersion)
                                "--jobs", "--timeout"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
 
-    // the usage after a wrong argument stays as it was
+    // the usage after a wrong argument names every option of the command
     const auto wrong = RunCliCommand({"--period", "2026-13"});
     EXPECT_EQ(wrong.ExitCode, 2);
-    EXPECT_EQ(wrong.Err, "export-kredora-cli: --period: expected YYYY-MM, last-month or this-month, got '2026-13'\n"
-                         "Usage: export-kredora-cli --from DD.MM.YYYY --to DD.MM.YYYY\n"
-                         "                          [--operations all|deliveries|sales] [--delivery-type 0|1|2]\n"
-                         "                          [--sale-type 0|1|2] [--registry DIR] [--accept-old-database] [--progress]\n");
+    EXPECT_EQ(wrong.Err,
+              "export-kredora-cli: --period: expected YYYY-MM, last-month or this-month, got '2026-13'\n"
+              "Usage: export-kredora-cli (--from DD.MM.YYYY --to DD.MM.YYYY | --period YYYY-MM|last-month|this-month)\n"
+              "                          [--operations all|deliveries|sales] [--delivery-type 0|1|2]\n"
+              "                          [--sale-type 0|1|2] [--host HOST] [--database-folder DIR]\n"
+              "                          [--deliveries-file PATH] [--sales-file PATH] [--registry DIR]\n"
+              "                          [--accept-old-database] [--progress] [--report PATH]\n");
 }

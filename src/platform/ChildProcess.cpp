@@ -1,4 +1,4 @@
-#include "ChainProcess.h"
+#include "ChildProcess.h"
 
 #include <cerrno>
 #include <csignal>
@@ -11,9 +11,6 @@
 #include <utility>
 
 namespace {
-
-const char* const kProgramFile = "/proc/self/exe";
-const char* const kProgramName = "export-kredora-cli";
 
 int OpenPidFd(pid_t pid)
 {
@@ -31,21 +28,24 @@ void WriteErrno(int fd, int error)
 }
 
 // Runs in the child between fork and exec: system calls only.
-[[noreturn]] void ExecChild(char* const* argv, int logFd, int reportFd, pid_t parent)
+[[noreturn]] void ExecChild(const char* program, char* const* argv, int logFd, int reportFd, pid_t parent,
+                            bool terminationSignalsBlocked)
 {
     ::setpgid(0, 0);
-    // Held until the program watches them, also those the chain left unblocked because its
-    // caller ignores them.
+    // The parent may block signals for a watcher thread of its own: the child starts from a
+    // known mask. With terminationSignalsBlocked they are held until the program watches them,
+    // also those that the parent left unblocked because its caller ignores them.
     sigset_t termination;
     sigemptyset(&termination);
     sigaddset(&termination, SIGINT);
     sigaddset(&termination, SIGTERM);
     sigaddset(&termination, SIGHUP);
-    ::sigprocmask(SIG_BLOCK, &termination, nullptr);
-    // SIGTERM is how the chain ends a run in order, even when the chain's caller ignores it.
+    ::sigprocmask(terminationSignalsBlocked ? SIG_BLOCK : SIG_UNBLOCK, &termination, nullptr);
+    // SIGTERM is how the parent ends a run in order, even when the parent's caller ignores it.
     struct sigaction byDefault{};
     byDefault.sa_handler = SIG_DFL;
     ::sigaction(SIGTERM, &byDefault, nullptr);
+    ::sigaction(SIGPIPE, &byDefault, nullptr);  // an ignored disposition would survive the exec
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent)
         ::_exit(127);
@@ -54,7 +54,7 @@ void WriteErrno(int fd, int error)
         WriteErrno(reportFd, errno);
         ::_exit(127);
     }
-    ::execv(kProgramFile, argv);
+    ::execv(program, argv);
     WriteErrno(reportFd, errno);
     ::_exit(127);
 }
@@ -72,15 +72,14 @@ int ExecError(int readFd)
 
 } // namespace
 
-std::optional<TChainProcess> TChainProcess::Start(const std::vector<std::string>& args, const std::string& logPath,
-                                                  std::string& error)
+std::optional<TChildProcess> TChildProcess::Start(const TSpec& spec, std::string& error)
 {
-    std::vector<std::string> all = args;
-    all.insert(all.begin(), kProgramName);
+    std::vector<std::string> all = spec.Argv;
     std::vector<char*> argv;
     for (std::string& arg : all)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    const std::string& logPath = spec.OutputFile;
 
     const int logFd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (logFd < 0) {
@@ -96,7 +95,7 @@ std::optional<TChainProcess> TChainProcess::Start(const std::vector<std::string>
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0)
-        ExecChild(argv.data(), logFd, execPipe[1], parent);
+        ExecChild(spec.Program.c_str(), argv.data(), logFd, execPipe[1], parent, spec.TerminationSignalsBlocked);
     const int forkError = errno;
     ::close(logFd);
     ::close(execPipe[1]);
@@ -105,7 +104,7 @@ std::optional<TChainProcess> TChainProcess::Start(const std::vector<std::string>
         error = std::string("the program cannot be started: ") + std::strerror(forkError);
         return std::nullopt;
     }
-    TChainProcess process(pid);
+    TChildProcess process(pid);
     const int execError = ExecError(execPipe[0]);
     ::close(execPipe[0]);
     if (execError != 0) {
@@ -115,21 +114,21 @@ std::optional<TChainProcess> TChainProcess::Start(const std::vector<std::string>
     return process;
 }
 
-TChainProcess::TChainProcess(pid_t pid) : m_pid(pid), m_pidFd(OpenPidFd(pid)) {}
+TChildProcess::TChildProcess(pid_t pid) : m_pid(pid), m_pidFd(OpenPidFd(pid)) {}
 
-TChainProcess::TChainProcess(TChainProcess&& other) noexcept
+TChildProcess::TChildProcess(TChildProcess&& other) noexcept
     : m_pid(std::exchange(other.m_pid, -1)), m_pidFd(std::exchange(other.m_pidFd, -1))
 {
 }
 
-TChainProcess& TChainProcess::operator=(TChainProcess&& other) noexcept
+TChildProcess& TChildProcess::operator=(TChildProcess&& other) noexcept
 {
     std::swap(m_pid, other.m_pid);
     std::swap(m_pidFd, other.m_pidFd);
     return *this;
 }
 
-TChainProcess::~TChainProcess()
+TChildProcess::~TChildProcess()
 {
     if (m_pid > 0) {
         ::kill(m_pid, SIGKILL);
@@ -141,13 +140,13 @@ TChainProcess::~TChainProcess()
         ::close(m_pidFd);
 }
 
-void TChainProcess::Signal(int signalNumber) const
+void TChildProcess::Signal(int signalNumber) const
 {
     if (m_pid > 0)
         ::kill(m_pid, signalNumber);
 }
 
-std::optional<int> TChainProcess::TryReap()
+std::optional<int> TChildProcess::TryReap()
 {
     if (m_pid <= 0)
         return std::nullopt;
