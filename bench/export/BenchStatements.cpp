@@ -10,22 +10,6 @@
 
 namespace {
 
-// The filter clauses of the sales and write-off steps, as the export run builds them.
-std::string SalesFilter(int32_t saleTypeId)
-{
-    if (saleTypeId == 0)
-        return " ";
-    return " WHERE SP.N_SALE_TYPE_ID = " + std::to_string(saleTypeId);
-}
-
-std::string WriteOffsFilter(int32_t saleTypeId)
-{
-    if (saleTypeId == 0)
-        return std::string();
-    const char* types = saleTypeId == 2 ? "7,8,11" : "3,4,10";
-    return std::string(" WHERE SP.INV_COR_DOCUMENT_TYPE_ID IN (") + types + ")\r\n";
-}
-
 Variant FlagOrNull(bool restrict, const char* flag)
 {
     return restrict ? Variant(flag) : Variant::Null();
@@ -75,13 +59,13 @@ std::vector<TBenchStatement> DeliveriesSideStatements(const TBenchStatementOptio
 std::vector<TBenchStatement> SalesSideStatements(const TBenchStatementOptions& o)
 {
     return {
-        {"sales", FormatText(kSalesSQLTemplate, {SalesFilter(o.SaleTypeId)}),
+        {"sales", FormatText(kSalesSQLTemplate, {SalesFilterSQL(o.SaleTypeId)}),
          {{"START_DATE", Variant(o.StartDate)},
           {"END_DATE", Variant(o.EndDate)},
           {"SALE_HAS_INVOICE", FlagOrNull(o.ExportSalesWhenHasInvoice, "T")},
           {"IS_TICKET_PRINTED", FlagOrNull(o.ExportSalesWhenTicketIsPrinted, "T")},
           {"REMOVE_POSTPONED_SALES", Variant("F")}}},
-        {"write-offs", FormatText(kWriteOffsSQLTemplate, {WriteOffsFilter(o.SaleTypeId)}),
+        {"write-offs", FormatText(kWriteOffsSQLTemplate, {WriteOffsFilterSQL(o.SaleTypeId)}),
          {{"START_DATE", Variant(o.StartDate)}, {"END_DATE", Variant(o.EndDate)}}},
         {"sales reports", FormatText(kSalesReportsSQLTemplate, {BuildPaymentTypeFilter(kAllPaymentTypes)}),
          {{"START_DATE", Variant(o.StartDate)},

@@ -4,18 +4,10 @@
 
 #include <csignal>
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <unistd.h>
 
 namespace {
-
-// The run of the abandonable stage in progress, or nullptr. The lock keeps the watcher's look at
-// it and the stage's start and end apart.
-std::mutex g_stageLock;
-const char* g_abandonableRun = nullptr;
-TAbandonableStage::TBeforeEnd g_beforeEnd;
-bool g_watched = false;
 
 std::string InterruptedLine(const char* run, int signalNumber)
 {
@@ -23,15 +15,14 @@ std::string InterruptedLine(const char* run, int signalNumber)
            "\n";
 }
 
-// Called with g_stageLock held.
-[[noreturn]] void Abandon(const char* run, int signalNumber)
+[[noreturn]] void Abandon(const char* run, const TAbandonableStage::TBeforeEnd& beforeEnd, int signalNumber)
 {
     std::fflush(stdout);
     const std::string line = InterruptedLine(run, signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
-    if (g_beforeEnd) {
+    if (beforeEnd) {
         try {
-            g_beforeEnd(signalNumber);
+            beforeEnd(signalNumber);
         } catch (...) {
             // the program ends as interrupted all the same
         }
@@ -41,47 +32,25 @@ std::string InterruptedLine(const char* run, int signalNumber)
     ::_exit(128 + signalNumber);
 }
 
-void AbandonStageInProgress(int signalNumber)
-{
-    const std::lock_guard lock(g_stageLock);
-    if (g_abandonableRun)
-        Abandon(g_abandonableRun, signalNumber);
-}
-
 } // namespace
 
 TCliInterruption::TCliInterruption()
     : m_signals([](int signalNumber) {
           TDM::DropAttachment();
-          AbandonStageInProgress(signalNumber);
+          TAbandonableWait::OnSignal(signalNumber);
       })
 {
-    const std::lock_guard lock(g_stageLock);
-    g_watched = true;
+    TAbandonableWait::SetWatched(true);
 }
 
 TCliInterruption::~TCliInterruption()
 {
-    const std::lock_guard lock(g_stageLock);
-    g_watched = false;
+    TAbandonableWait::SetWatched(false);
 }
 
 TAbandonableStage::TAbandonableStage(const char* run, TBeforeEnd beforeEnd)
+    : m_wait([run, beforeEnd = std::move(beforeEnd)](int signalNumber) { Abandon(run, beforeEnd, signalNumber); })
 {
-    const std::lock_guard lock(g_stageLock);
-    if (!g_watched)
-        return;
-    g_beforeEnd = std::move(beforeEnd);
-    if (const int signalNumber = TTerminationSignals::Received(); signalNumber != 0)
-        Abandon(run, signalNumber);
-    g_abandonableRun = run;
-}
-
-TAbandonableStage::~TAbandonableStage()
-{
-    const std::lock_guard lock(g_stageLock);
-    g_abandonableRun = nullptr;
-    g_beforeEnd = nullptr;
 }
 
 int ReportInterruption(std::ostream& err, const char* run)

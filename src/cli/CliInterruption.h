@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/ExportInterfaces.h"
+#include "platform/AbandonableWait.h"
 #include "platform/TerminationSignals.h"
 
 #include <functional>
@@ -36,9 +37,9 @@ public:
     // program ends (a report the run promised); it must not wait for the stage's own thread.
     using TBeforeEnd = std::function<void(int signalNumber)>;
     explicit TAbandonableStage(const char* run, TBeforeEnd beforeEnd = {});
-    ~TAbandonableStage();
-    TAbandonableStage(const TAbandonableStage&) = delete;
-    TAbandonableStage& operator=(const TAbandonableStage&) = delete;
+
+private:
+    TAbandonableWait m_wait;
 };
 
 // A closed standard output or error (a pipe whose reader went away) does not end the program:

@@ -13,27 +13,10 @@
 
 namespace {
 
-const char* const kCrLf = "\r\n";
-
 // The flag that restricts a sales query, or NULL for no restriction.
 Variant FlagOrNull(bool restrict, const char* flag)
 {
     return restrict ? Variant(flag) : Variant::Null();
-}
-
-std::string SalesFilter(int32_t saleTypeId)
-{
-    if (saleTypeId == 0)
-        return " ";
-    return " WHERE SP.N_SALE_TYPE_ID = " + std::to_string(saleTypeId);
-}
-
-std::string WriteOffsFilter(int32_t saleTypeId)
-{
-    if (saleTypeId == 0)
-        return std::string();
-    const char* types = saleTypeId == 2 ? "7,8,11" : "3,4,10";
-    return std::string(" WHERE SP.INV_COR_DOCUMENT_TYPE_ID IN (") + types + ")" + kCrLf;
 }
 
 } // namespace
@@ -208,7 +191,7 @@ void TExportProcessor::ExportDeliveryCorrections()
 void TExportProcessor::ExportSales()
 {
     const TSettings& settings = AppSettings();
-    const auto query = CreateQueryFmt(kSalesSQLTemplate, {SalesFilter(SaleTypeId)});
+    const auto query = CreateQueryFmt(kSalesSQLTemplate, {SalesFilterSQL(SaleTypeId)});
     SetQueryParams(*query, {"START_DATE", "END_DATE", "SALE_HAS_INVOICE", "IS_TICKET_PRINTED", "REMOVE_POSTPONED_SALES"},
                    {Variant(StartDate), Variant(EndDate), FlagOrNull(settings.ExportSalesWhenHasInvoice, "T"),
                     FlagOrNull(settings.ExportSalesWhenTicketIsPrinted, "T"), Variant("F")});
@@ -217,7 +200,7 @@ void TExportProcessor::ExportSales()
 
 void TExportProcessor::ExportWriteOffs()
 {
-    const auto query = CreateQueryFmt(kWriteOffsSQLTemplate, {WriteOffsFilter(SaleTypeId)});
+    const auto query = CreateQueryFmt(kWriteOffsSQLTemplate, {WriteOffsFilterSQL(SaleTypeId)});
     SetQueryParams(*query, {"START_DATE", "END_DATE"}, {Variant(StartDate), Variant(EndDate)});
     RunRecordStep<TIzpiswane>(TExportStep::WriteOffs, *query, ExportStrings::WriteOffs, m_salesFile);
 }

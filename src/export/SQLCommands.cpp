@@ -170,3 +170,18 @@ const char* const kHealthFundInvoicesSQL =
     "   SP.TOTAL\r\n"
     " FROM SP_SPR_OPIS_NA_FAKTURI_PO_NZOK(:START_DATE, :END_DATE) SP\r\n"
     "   ORDER BY SP.INVOICE_DATE, SP.INVOICE_NO";
+
+std::string SalesFilterSQL(int32_t saleTypeId)
+{
+    if (saleTypeId == 0)
+        return " ";
+    return " WHERE SP.N_SALE_TYPE_ID = " + std::to_string(saleTypeId);
+}
+
+std::string WriteOffsFilterSQL(int32_t saleTypeId)
+{
+    if (saleTypeId == 0)
+        return std::string();
+    const char* types = saleTypeId == 2 ? "7,8,11" : "3,4,10";
+    return std::string(" WHERE SP.INV_COR_DOCUMENT_TYPE_ID IN (") + types + ")\r\n";
+}

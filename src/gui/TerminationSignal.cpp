@@ -7,16 +7,9 @@
 #include <QEvent>
 #include <QTimer>
 
-#include <mutex>
 #include <unistd.h>
 
 namespace {
-
-// Whether the main thread waits in a connection; the lock keeps the watcher's look at it and
-// the connection's start and end apart.
-std::mutex g_connectLock;
-bool g_connecting = false;
-bool g_watched = false;
 
 // Ends the dialog's own event loop, whether or not it accepts being closed.
 void Dismiss(QDialog* dialog)
@@ -35,25 +28,19 @@ void DismissOpenDialogs()
 
 TTerminationSignal::TTerminationSignal(QObject* parent)
     : QObject(parent),
-      m_signals([this](int) { OnSignal(this); })
+      m_signals([this](int signalNumber) { OnSignal(this, signalNumber); })
 {
-    const std::lock_guard lock(g_connectLock);
-    g_watched = true;
+    TAbandonableWait::SetWatched(true);
 }
 
 TTerminationSignal::~TTerminationSignal()
 {
-    const std::lock_guard lock(g_connectLock);
-    g_watched = false;
+    TAbandonableWait::SetWatched(false);
 }
 
-void TTerminationSignal::OnSignal(TTerminationSignal* self)
+void TTerminationSignal::OnSignal(TTerminationSignal* self, int signalNumber)
 {
-    {
-        const std::lock_guard lock(g_connectLock);
-        if (g_connecting)
-            ::_exit(0);
-    }
+    TAbandonableWait::OnSignal(signalNumber);
     TDM::DropAttachment();
     QMetaObject::invokeMethod(self, [self] { self->Terminate(); }, Qt::QueuedConnection);
 }
@@ -77,18 +64,4 @@ void TTerminationSignal::Terminate()
     QApplication::quit();
 }
 
-TAbandonableConnect::TAbandonableConnect()
-{
-    const std::lock_guard lock(g_connectLock);
-    if (!g_watched)
-        return;
-    if (TTerminationSignals::Received())
-        ::_exit(0);
-    g_connecting = true;
-}
-
-TAbandonableConnect::~TAbandonableConnect()
-{
-    const std::lock_guard lock(g_connectLock);
-    g_connecting = false;
-}
+TAbandonableConnect::TAbandonableConnect() : m_wait([](int) { ::_exit(0); }) {}

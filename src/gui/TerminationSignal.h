@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AbandonableWait.h"
 #include "platform/TerminationSignals.h"
 
 #include <QObject>
@@ -21,7 +22,7 @@ protected:
 
 private:
     void Terminate();
-    static void OnSignal(TTerminationSignal* self);
+    static void OnSignal(TTerminationSignal* self, int signalNumber);
 
     TTerminationSignals m_signals;
     bool m_ending = false;
@@ -34,7 +35,7 @@ private:
 class TAbandonableConnect {
 public:
     TAbandonableConnect();
-    ~TAbandonableConnect();
-    TAbandonableConnect(const TAbandonableConnect&) = delete;
-    TAbandonableConnect& operator=(const TAbandonableConnect&) = delete;
+
+private:
+    TAbandonableWait m_wait;
 };
