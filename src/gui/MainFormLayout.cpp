@@ -4,10 +4,12 @@
 #include "AppConst.h"
 #include "CheckListBox.h"
 #include "components/ZelFormStore.h"
+#include "components/ZelMisc.h"
 #include "components/ZelObjCtrls.h"
 #include "components/ZelObjectComboBox.h"
 #include "components/ZelObjectDateTimePicker.h"
 #include "components/ZelStatusBar.h"
+#include "components/ZelStatusBarGrip.h"
 #include "platform/RegIniFile.h"
 
 #include <QAction>
@@ -16,6 +18,8 @@
 #include <QLabel>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -173,6 +177,31 @@ void TMainFrm::CreateStatusBar()
     sbMain->Loaded();
 }
 
+void TMainFrm::FitStatusPanels()
+{
+    const int gaugeWidth = 220;
+    const int narrowestGauge = 60;
+    int counts = 0;
+    for (int i = 1; i <= 4; ++i)
+        counts += sbMain->Panels()[i].Width();
+    const int room = sbMain->width() - 1 - (sbMain->SizeGrip() ? TZelStatusBarGrip::Width : 0) - counts;
+    const int width = std::clamp(room, narrowestGauge, gaugeWidth);
+    if (sbMain->Panels()[0].Width() != width)
+        sbMain->Panels()[0].SetWidth(width);
+}
+
+bool TMainFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == sbMain && event->type() == QEvent::Resize) {
+        try {
+            FitStatusPanels();
+        } catch (...) {
+            HandleCurrentException();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TMainFrm::ArrangeControls()
 {
     auto* columns = new QHBoxLayout;
@@ -185,6 +214,7 @@ void TMainFrm::ArrangeControls()
     rows->setSpacing(0);
     rows->addLayout(columns, 1);
     rows->addWidget(sbMain);
+    sbMain->installEventFilter(this);
 }
 
 void TMainFrm::CreateFormStore()
