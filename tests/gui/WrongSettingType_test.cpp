@@ -137,7 +137,8 @@ TEST(WrongSettingType, TheSettingsDialogShowsTheDefaultAndSavingMendsTheValue)
         RunUntilIdle();
         ASSERT_EQ(recorder->Boxes.size(), 2u);
         EXPECT_EQ(recorder->Boxes[0].second.toStdString(), "Invalid data type for '" + std::string(name) + "'");
-        EXPECT_EQ(recorder->Boxes[1].second, QString::fromUtf8("Грешка при свързване с базата данни!"));
+        EXPECT_EQ(recorder->Boxes[1].second, QString::fromUtf8("Грешка при свързване с базата данни!\nПричина: ") +
+                                                 recorder->Boxes[0].second);
         recorder.reset();
         EXPECT_TRUE(mainForm.isVisible());
         EXPECT_FALSE(mainForm.btnExport->isEnabled());
