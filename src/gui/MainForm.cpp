@@ -140,6 +140,7 @@ void TMainFrm::FormShow()
 {
     UpdateCaption(DM().Connected() ? DM().Database().DatabaseName() : std::string());
     ShowExportProgress(std::string(), -1, -1);
+    FitStatusPanels();
 }
 
 void TMainFrm::UpdateCaption(const std::string& databaseName)

@@ -192,7 +192,11 @@ void TMainFrm::FitStatusPanels()
 
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == sbMain && event->type() == QEvent::Resize) {
+    // Fitting panels take their width from their text once the bar has its font: after a
+    // resize, at the show and on a font change.
+    const bool sizeMayChange = event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+                               event->type() == QEvent::FontChange || event->type() == QEvent::Polish;
+    if (watched == sbMain && sizeMayChange) {
         try {
             FitStatusPanels();
         } catch (...) {

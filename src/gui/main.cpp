@@ -70,7 +70,8 @@ void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context, co
         g_qtMessageHandler(type, context, message);
         return;
     }
-    std::fprintf(stderr, "%s\n%s", message.toLocal8Bit().constData(), kNoDisplayMessage);
+    std::fprintf(stderr, "%s\nexport-kredora: no display answered to open the window on; export-kredora-cli exports without one.\n",
+                 message.toLocal8Bit().constData());
     std::fflush(stderr);
     std::_Exit(1);
 }

@@ -11,6 +11,7 @@
 #include "components/ZelStatusBarGrip.h"
 #include "components/ZelStatusBarPanels.h"
 #include "gui/AppInformationDlg.h"
+#include "gui/CheckListBox.h"
 #include "gui/ApplicationErrorBox.h"
 #include "gui/ConnectErrorText.h"
 #include "gui/GuiDataModule.h"
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -89,6 +91,16 @@ public:
 private:
     std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
 };
+
+// With KREDORA_SCREENSHOTS set, the window as drawn goes to that folder as NAME.png.
+void Snapshot(QWidget* window, const char* name)
+{
+    const char* folder = std::getenv("KREDORA_SCREENSHOTS");
+    if (!folder || !*folder)
+        return;
+    window->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name) +
+                        QStringLiteral(".png"));
+}
 
 class TEnvironmentValue {
 public:
@@ -233,8 +245,11 @@ TEST_F(OperatorTest, APlainStartAndCloseWritesNoMachineSettings)
         registry.WriteInteger("DatabaseHostName", 1);
     }
     const std::string machine = ReadFileBytes(RegistryRootFileName(TRootKey::HKEY_LOCAL_MACHINE));
-    WhenMessageBoxActive([](QWidget* box) { PressMessageButton(box, "OK"); });
-    WhenModalActive([](QWidget* box) { box->close(); });
+    // The value's error, then the connect error.
+    WhenModalActive([](QWidget* box) {
+        box->close();
+        WhenModalActive([](QWidget* next) { next->close(); });
+    });
     StartProgram();
     RunUntilIdle();
     CloseProgram();
@@ -304,6 +319,7 @@ TEST_F(OperatorTest, ARefusedFileNameSaysWhyBesideTheButtons)
             EXPECT_TRUE(settings.isVisible()) << "Потвърди was refused";
             shown = settings.lblFileProblem->text();
             hint = settings.edSales->toolTip();
+            Snapshot(&settings, "settings-refused-file");
             QTest::keyClick(settings.edSales, Qt::Key_Escape);
         });
         EXPECT_TRUE(shown.startsWith(QString::fromUtf8("Продажби: "))) << shown.toStdString();
@@ -318,22 +334,21 @@ TEST_F(OperatorTest, ATypedDateIsKeptAndThePeriodRulesApplyWhenTheFieldIsLeft)
 {
     WriteGoodSettings();
     StartProgram();
-    const auto typeDate = [](TZelObjectDateTimePicker* picker, const char* text, Qt::Key leaveWith) {
+    // The digits as typed over the whole date: each complete section hands on to the next.
+    const auto typeDate = [](TZelObjectDateTimePicker* picker, const QString& text, Qt::Key leaveWith) {
         picker->setFocus();
         picker->setSelectedSection(QDateTimeEdit::DaySection);
-        QTest::keyClicks(picker, QString::fromLatin1(text));
+        QTest::keyClicks(picker, QString(text).remove(QLatin1Char('.')));
         QTest::keyClick(picker, leaveWith);
     };
     // The 31st over a month whose 31st lies after today, left with Enter and with Tab.
     for (const Qt::Key leave : {Qt::Key_Return, Qt::Key_Tab}) {
         Form().dtpStartDate->SetDateTime(Today());
         Form().dtpEndDate->SetDateTime(Today());
-        typeDate(Form().dtpStartDate, "01.03.2024", leave);
-        Form().dtpEndDate->setFocus();
-        typeDate(Form().dtpEndDate, "31.03.2024", leave);
-        if (leave == Qt::Key_Tab)
-            Form().clbOperations->setFocus();
+        typeDate(Form().dtpStartDate, QStringLiteral("01.03.2024"), leave);
+        typeDate(Form().dtpEndDate, QStringLiteral("31.03.2024"), leave);
         RunUntilIdle();
+        EXPECT_FALSE(Form().dtpEndDate->hasFocus()) << "the field was left";
         EXPECT_EQ(DayNumber(Form().dtpStartDate->DateTime()), DayNumber(EncodeDate(2024, 3, 1)));
         EXPECT_EQ(DayNumber(Form().dtpEndDate->DateTime()), DayNumber(EncodeDate(2024, 3, 31)));
     }
@@ -341,7 +356,7 @@ TEST_F(OperatorTest, ATypedDateIsKeptAndThePeriodRulesApplyWhenTheFieldIsLeft)
     // A date after today is changed when the field is left, and the picker shows the change.
     const DateParts today = DecodeDate(Today());
     const QString nextYear = QStringLiteral("01.01.%1").arg(today.Year + 1);
-    typeDate(Form().dtpEndDate, nextYear.toLatin1().constData(), Qt::Key_Return);
+    typeDate(Form().dtpEndDate, nextYear, Qt::Key_Return);
     EXPECT_EQ(DayNumber(Form().dtpEndDate->DateTime()), DayNumber(Today()));
     EXPECT_EQ(Form().dtpEndDate->date(), TZelObjectDateTimePicker::DateFromDayNumber(Today()));
 }
@@ -400,7 +415,14 @@ TEST_F(OperatorTest, AFailedConnectSaysWhereAndWhy)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         WriteToolSettings(c.Folder, DeliveriesFile(), SalesFile());
-        const QStringList lines = StartProgramAnsweringTheBox().split(QLatin1Char('\n'));
+        QString text;
+        WhenMessageBoxActive([&text](QWidget* box) {
+            text = MessageBoxText(box);
+            Snapshot(box, "connect-error");
+            PressMessageButton(box, "OK");
+        });
+        StartProgram();
+        const QStringList lines = text.split(QLatin1Char('\n'));
         ASSERT_GE(lines.size(), 3) << lines.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(lines[0], QString::fromUtf8("Грешка при свързване с базата данни!"));
         EXPECT_EQ(lines[1], QString::fromUtf8("База данни: ") + QString::fromStdString(c.Location));
@@ -423,8 +445,7 @@ TEST_F(OperatorTest, AnExportErrorOnAFileNamesThePath)
         box->close();
     });
     QTest::mouseClick(Form().btnExport, Qt::LeftButton);
-    EXPECT_EQ(text, QString::fromUtf8("Възникна грешка по време на процеса!\nInvalid filename\nФайл: ") +
-                        QString::fromStdString(missing));
+    EXPECT_EQ(text.toStdString(), "Възникна грешка по време на процеса!\nInvalid filename\nФайл: " + missing + ".");
 }
 
 // ---- The login box ----------------------------------------------------------------------------
@@ -443,6 +464,7 @@ TEST_F(OperatorTest, ARefusedLoginAsksForUserAndPasswordAndRemembersThemOnlyWhen
             auto* login = qobject_cast<TLoginDlg*>(box);
             ASSERT_NE(login, nullptr) << "not the login box";
             note = login->lblNote->text();
+            Snapshot(login, "login-box");
             userShown = login->edUserName->text();
             masked = login->edPassword->echoMode() == QLineEdit::Password && login->edPassword->text().isEmpty();
             QTest::keyClicks(login->edPassword, QString::fromStdString(TestDatabase::SysdbaPassword()));
@@ -545,6 +567,7 @@ TEST_F(OperatorTest, TheInformationWindowClosesWithItsButton)
         ASSERT_NE(information, nullptr);
         EXPECT_EQ(information->btnClose->text(), QString::fromUtf8("Затвори"));
         EXPECT_EQ(information->btnClose->focusPolicy(), Qt::NoFocus);
+        Snapshot(information, "information-window");
         QTest::mouseClick(information->btnClose, Qt::LeftButton);
         closedByButton = !information->isVisible();
     });
@@ -563,11 +586,17 @@ TEST_F(OperatorTest, TheStatusCountsStayWholeAtTheDesignWidth)
         const int gripLeft = Form().sbMain->width() - TZelStatusBarGrip::Width;
         for (const int panel : {1, 2, 3, 4}) {
             const QRect rect = Form().sbMain->GetPanelRect(panel);
-            EXPECT_LE(rect.right(), gripLeft) << "panel " << panel << " runs under the size grip";
+            EXPECT_LE(rect.right(), gripLeft) << "panel " << panel << " runs under the size grip; bar "
+                                              << Form().sbMain->width() << ", gauge "
+                                              << Form().sbMain->Panels()[0].Width() << ", panel width "
+                                              << Form().sbMain->Panels()[panel].Width();
             EXPECT_GE(rect.width(), Form().sbMain->Panels()[panel].Width() - 4) << "panel " << panel;
         }
     }
     EXPECT_EQ(Form().sbMain->Panels()[0].Width(), 220) << "a wide window keeps the gauge's own width";
+    Form().resize(TMainFrm::FormWidth, TMainFrm::FormHeight);
+    RunUntilIdle();
+    Snapshot(&Form(), "main-window");
 }
 
 TEST(QtTranslationsTest, QtsOwnTextsAreBulgarianInABulgarianLocale)
