@@ -75,8 +75,9 @@ TMainFrm::TMainFrm()
     connect(acSettings, &QAction::triggered, this, [this] { RunHandler([this] { acSettingsExecute(); }); });
     connect(acInformation, &QAction::triggered, this, [this] { RunHandler([this] { acInformationExecute(); }); });
     connect(acCancel, &QAction::triggered, this, [this] { RunHandler([this] { acCancelExecute(); }); });
-    // The period's rules wait until the date is whole: typing a day first makes a date of the
-    // shown month that the rule would change, and the user's next digits would land on that.
+    // The period's rules wait until the date is whole (the field is left, or Enter or Tab is
+    // pressed in it): typing a day first makes a date of the shown month that the rule would
+    // change, and the user's next digits would land on that.
     dtpStartDate->OnExit = [this](QObject*) { RunHandler([this] { dtpStartDateChange(); }); };
     dtpEndDate->OnExit = [this](QObject*) { RunHandler([this] { dtpEndDateChange(); }); };
     OnCalendarChoice(*dtpStartDate, [this] { RunHandler([this] { dtpStartDateChange(); }); });

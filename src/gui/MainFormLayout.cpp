@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -192,6 +193,18 @@ void TMainFrm::FitStatusPanels()
 
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event)
 {
+    // Tab in a date steps to its next part (or out of it): the part typed so far is whole, and
+    // the period's rules take it, as when the field is left.
+    if (event->type() == QEvent::KeyPress && (watched == dtpStartDate || watched == dtpEndDate)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            try {
+                watched == dtpStartDate ? dtpStartDateChange() : dtpEndDateChange();
+            } catch (...) {
+                HandleCurrentException();
+            }
+        }
+    }
     // Fitting panels take their width from their text once the bar has its font: after a
     // resize, at the show and on a font change.
     const bool sizeMayChange = event->type() == QEvent::Resize || event->type() == QEvent::Show ||
@@ -219,6 +232,8 @@ void TMainFrm::ArrangeControls()
     rows->addLayout(columns, 1);
     rows->addWidget(sbMain);
     sbMain->installEventFilter(this);
+    dtpStartDate->installEventFilter(this);
+    dtpEndDate->installEventFilter(this);
 }
 
 void TMainFrm::CreateFormStore()

@@ -261,7 +261,8 @@ TEST_F(MainFormTest, FailedRunShowsTheWrappedErrorAndKeepsTheDeliveriesFile)
 
     EXPECT_EQ(seen.Title, QString::fromUtf8("Експорт към Кредора"));
     // The error box adds a full stop after the underlying text.
-    EXPECT_EQ(seen.Text, QString::fromUtf8("Възникна грешка по време на процеса!\nInvalid filename."));
+    EXPECT_EQ(seen.Text, QString::fromUtf8("Възникна грешка по време на процеса!\nInvalid filename\nФайл: ") +
+                             QString::fromStdString(Form().Settings().SalesExportFileName) + ".");
     EXPECT_TRUE(seen.MainFormEnabled) << "enabled again before the box";
     EXPECT_FALSE(Form().WaitForm().isVisible());
     EXPECT_EQ(PanelText(4), QString::fromUtf8("Няма записи!"));

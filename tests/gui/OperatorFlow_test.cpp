@@ -18,6 +18,7 @@
 #include "gui/LoginDlg.h"
 #include "gui/MainForm.h"
 #include "gui/QtTranslations.h"
+#include "gui/RememberedCredentials.h"
 #include "gui/SettingsDlg.h"
 #include "platform/DateTime.h"
 #include "platform/RegIniFile.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -607,7 +609,40 @@ TEST(QtTranslationsTest, QtsOwnTextsAreBulgarianInABulgarianLocale)
     QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
     EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), QString::fromUtf8("Отказ"));
     EXPECT_NE(buttons.button(QDialogButtonBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Yes"));
+    // The settings window's save dialog, as the user sees it.
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.show();
+    const auto* save = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), QString::fromUtf8("Отказ"));
+    Snapshot(&dialog, "save-dialog-bg");
     QLocale::setDefault(previous);
+}
+
+// A secret store on a session bus of its own (the ctest entry starts dbus-run-session and an
+// unlocked gnome-keyring-daemon in a scratch home): the remembered login goes there, not
+// into the registry store's file, and the next start finds it.
+TEST(SecretStoreTest, ARememberedLoginGoesToTheSecretStoreWhereOneRuns)
+{
+    if (!SessionBusNamed()) {
+        if (std::getenv("KREDORA_REQUIRE_SECRET_STORE"))
+            FAIL() << "KREDORA_REQUIRE_SECRET_STORE is set, but there is no session bus";
+        GTEST_SKIP() << "needs a session bus with a secret store";
+    }
+    TTestFolders folders;
+    TDatabaseCredentials credentials;
+    credentials.UserName = "PHARMACIST";
+    credentials.Password = "secret-in-the-keyring-5";
+    const TRememberOutcome outcome = RememberCredentials(credentials);
+    ASSERT_TRUE(outcome.Place.has_value()) << outcome.Error;
+    EXPECT_EQ(*outcome.Place, TCredentialPlace::SecretStore);
+    EXPECT_FALSE(FileExists(RegistryRootFileName(TRootKey::HKEY_LOCAL_MACHINE))) << "the password went into a file";
+    const std::optional<TDatabaseCredentials> read = ReadCredentialsFromSecretStore();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->UserName, credentials.UserName);
+    EXPECT_EQ(read->Password, credentials.Password);
 }
 
 } // namespace

@@ -89,7 +89,8 @@ TEST(WrongSettingType, ErrorBoxThenTheUnconnectedStart)
         ASSERT_EQ(recorder.Boxes.size(), 2u);
         EXPECT_EQ(recorder.Boxes[0].first, "ApplicationErrorBox");
         EXPECT_EQ(recorder.Boxes[0].second.toStdString(), "Invalid data type for '" + std::string(c.Value) + "'");
-        EXPECT_EQ(recorder.Boxes[1].second, QString::fromUtf8("Грешка при свързване с базата данни!"));
+        EXPECT_EQ(recorder.Boxes[1].second,
+                  QString::fromUtf8("Грешка при свързване с базата данни!\nПричина: ") + recorder.Boxes[0].second);
         if (c.MainWindowOpens) {
             TMainFrm mainForm;
             mainForm.show();
