@@ -90,10 +90,9 @@ TValue TSettings::ReadOrDefault(const TRead& read, const TValue& fallback)
 void TSettings::LoadSettings(bool readLocation)
 {
     UnreadableValueErrors.clear();
-    // A key that cannot be opened is not an error: every read then gives its default. Reading
-    // never creates it; only a save does.
+    // A key that cannot be opened or created is not an error: every read then gives its default.
     const bool readOnly = m_access == TSettingsStoreAccess::ReadOnly;
-    const TRegIniFile registry(TRootKey::HKEY_LOCAL_MACHINE, ExportKredoraOptionsKey, false,
+    const TRegIniFile registry(TRootKey::HKEY_LOCAL_MACHINE, ExportKredoraOptionsKey, !readOnly,
                                readOnly ? TRegAccess::ReadOnly : TRegAccess::ReadWrite);
     const auto text = [this, &registry](const char* name, const std::string& fallback) {
         return ReadOrDefault([&](const std::string& value) { return registry.ReadString("", name, value); }, fallback);

@@ -234,10 +234,12 @@ TEST_F(OperatorTest, ClosingTheSettingsWindowWithoutConfirmingWritesNothingAndUn
 TEST_F(OperatorTest, APlainStartAndCloseWritesNoMachineSettings)
 {
     // No store at all: the start says that no location is set, the close stores only the
-    // main window's own choices.
+    // main window's own choices (loading the settings creates their empty key).
     StartProgramAnsweringTheBox();
     CloseProgram();
-    EXPECT_FALSE(FileExists(RegistryRootFileName(TRootKey::HKEY_LOCAL_MACHINE)));
+    for (const char* name : {"DatabaseHostName", "DatabaseFolder", "DeliveriesExportFileName", "SalesExportFileName",
+                             "AllowMultipleInstance", "DeliveryPricesRoundFactor", "IncludeVAT"})
+        EXPECT_EQ(ReadToolSetting(name), "<missing>") << name;
     EXPECT_EQ(ReadMainFormValue("Operations"), "0,");
 
     // A value of the wrong type, shown as its default, stays as it was.
