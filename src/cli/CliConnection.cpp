@@ -2,6 +2,7 @@
 
 #include "database/DataModule.h"
 #include "platform/RegIniFile.h"
+#include "settings/DatabaseCredentials.h"
 #include "settings/SettingsKeys.h"
 
 #include <cstdlib>
@@ -9,14 +10,6 @@
 #include <optional>
 
 namespace {
-
-std::optional<std::string> EnvironmentValue(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (!value || !*value)
-        return std::nullopt;
-    return std::string(value);
-}
 
 bool ConnectTo(TDM& dataModule, const std::string& host, const std::string& folder)
 {
@@ -45,7 +38,8 @@ bool ConnectWithStoredPart(TDM& dataModule, const TCliOptions& options, const ch
 
 void TakeCredentialsFromEnvironment(TDM& dataModule)
 {
-    dataModule.OverrideCredentials(EnvironmentValue("ISC_USER"), EnvironmentValue("ISC_PASSWORD"));
+    const TCredentialOverrides environment = EnvironmentCredentials();
+    dataModule.OverrideCredentials(environment.UserName, environment.Password);
 }
 
 bool ConnectForRun(TDM& dataModule, const TCliOptions& options)

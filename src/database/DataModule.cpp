@@ -1,6 +1,7 @@
 #include "DataModule.h"
 
 #include "AppMisc.h"
+#include "fb/FbError.h"
 #include "platform/DatabaseLocation.h"
 #include "platform/Exception.h"
 #include "platform/RegIniFile.h"
@@ -48,6 +49,7 @@ std::string TDM::DatabaseNameFor(const std::string& host, const std::string& fol
 
 bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
 {
+    m_lastConnectFailure = TConnectFailure{DatabaseNameFor(host, folder), std::string(), 0};
     try {
         if (m_transaction.InTransaction()) {
             try {
@@ -77,6 +79,12 @@ bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
     } catch (const ERegistryException& error) {
         // A user name or password stored with another type than a string: said, not guessed at.
         m_connectError = error.what();
+        m_lastConnectFailure.Reason = error.what();
+    } catch (const EDatabaseError& error) {
+        m_lastConnectFailure.Reason = error.what();
+        m_lastConnectFailure.GdsCode = error.GdsCode;
+    } catch (const std::exception& error) {
+        m_lastConnectFailure.Reason = error.what();
     } catch (...) {
     }
     m_transaction.Reset();
@@ -89,6 +97,17 @@ void TDM::OverrideCredentials(std::optional<std::string> userName, std::optional
 {
     m_userNameOverride = std::move(userName);
     m_passwordOverride = std::move(password);
+}
+
+std::string TDM::UserNameInUse() const
+{
+    if (m_userNameOverride)
+        return *m_userNameOverride;
+    try {
+        return ReadDatabaseCredentials().UserName;
+    } catch (const std::exception&) {
+        return std::string();
+    }
 }
 
 bool TDM::ConnectFromKey(const std::string& keyPath, const std::string& subSection, bool readOnly)
@@ -108,6 +127,7 @@ bool TDM::ConnectFromKey(const std::string& keyPath, const std::string& subSecti
 bool TDM::ConnectFromRegistry()
 {
     m_connectError.clear();
+    m_lastConnectFailure = TConnectFailure{};
     try {
         if (ConnectFromKey(kMedikonKey, "Options", true))
             return true;

@@ -24,9 +24,19 @@ public:
     // with the error in ConnectError().
     bool ConnectFromRegistry();
     const std::string& ConnectError() const { return m_connectError; }
+    // Why the last connect failed: the database tried ("host:path", empty when no location was
+    // there to try), the server's or the system's own text, and its error code (0 if none).
+    struct TConnectFailure {
+        std::string DatabaseName;
+        std::string Reason;
+        long GdsCode = 0;
+    };
+    const TConnectFailure& LastConnectFailure() const { return m_lastConnectFailure; }
     void SetConnectError(const std::string& error) { m_connectError = error; }
     // A user name or password that replaces the stored one in every later connection.
     void OverrideCredentials(std::optional<std::string> userName, std::optional<std::string> password);
+    // The user name the next connect uses (the override, else the stored one).
+    std::string UserNameInUse() const;
     // Commits retaining when a transaction runs, then disconnects.
     void CloseDatabase();
 
@@ -57,6 +67,7 @@ private:
     std::string m_connectedHost;
     std::string m_connectedFolder;
     std::string m_connectError;
+    TConnectFailure m_lastConnectFailure;
     std::optional<std::string> m_userNameOverride;
     std::optional<std::string> m_passwordOverride;
 };

@@ -30,7 +30,7 @@ bool IsRegularFile(int fd)
 } // namespace
 
 EExportFileBusy::EExportFileBusy(const std::string& fileName)
-    : Exception("Another export is writing the file " + fileName)
+    : Exception("Another export is writing the file " + fileName), FileName(fileName)
 {
 }
 
@@ -75,9 +75,9 @@ std::string TExportFile::RunTimeErrorText(int code)
 EInOutError TExportFile::RunTimeError(int systemError, const std::string& fileName)
 {
     if (const std::optional<int> code = RunTimeErrorCode(systemError, fileName))
-        return EInOutError(RunTimeErrorText(*code), *code);
+        return EInOutError(RunTimeErrorText(*code), *code, fileName);
     // The number itself, also where it equals one of the codes above (EINTR is 4, EIO is 5).
-    return EInOutError("I/O error " + std::to_string(systemError), systemError);
+    return EInOutError("I/O error " + std::to_string(systemError), systemError, fileName);
 }
 
 void TExportFile::RaiseFromErrno(int systemError) const

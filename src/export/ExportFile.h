@@ -9,6 +9,7 @@
 class EExportFileBusy : public Exception {
 public:
     explicit EExportFileBusy(const std::string& fileName);
+    std::string FileName;
 };
 
 // A text file written through an output buffer, with the input/output errors a Windows user

@@ -5,6 +5,13 @@ namespace AppConst {
 
 inline constexpr const char* ApplicationTitle = "Експорт към Кредора";
 inline constexpr const char* ConnectErrorMessage = "Грешка при свързване с базата данни!";
+inline constexpr const char* ConnectLocationCaption = "База данни: ";
+inline constexpr const char* ConnectReasonCaption = "Причина: ";
+inline constexpr const char* NoDatabaseLocationReason =
+    "Не е зададено местоположение на базата данни (бутон \"Настройки\").";
+inline constexpr const char* RememberCredentialsFailed = "Потребителят и паролата не можаха да бъдат запомнени.";
+inline constexpr const char* ExportFileCaption = "Файл: ";
+inline constexpr const char* ExportFileBusyMessage = "Друг експорт записва във файла ";
 inline constexpr const char* WaitForExportMessage = "Моля, изчакайте експорта на данните!";
 inline constexpr const char* ConnectingMessage = "Установяване на връзка с базата данни...";
 inline constexpr const char* RedirectDatabaseQuestion = "Желаете ли да пренасочите пътя до базата данни \"%s\"?";

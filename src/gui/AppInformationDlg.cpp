@@ -9,7 +9,9 @@
 #include "platform/Paths.h"
 
 #include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,9 +35,22 @@ TfrmInformation::TfrmInformation(QWidget* owner) : QDialog(owner)
     m_appInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_appInfo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_appInfo->installEventFilter(this);
+    // The text box stays the only control that takes the focus: the close button is for the
+    // mouse, Esc for the keyboard.
+    btnClose = new QPushButton(QString::fromUtf8("Затвори"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setFocusPolicy(Qt::NoFocus);
+    btnClose->setAutoDefault(false);
+    connect(btnClose, &QPushButton::clicked, this, [this] { done(1); });
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(6, 6, 6, 6);
+    buttons->addStretch(1);
+    buttons->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_appInfo);
+    layout->setSpacing(0);
+    layout->addWidget(m_appInfo, 1);
+    layout->addLayout(buttons);
 
     new TKeyPreview(this, [this](QKeyEvent* event) {
         return event->key() == Qt::Key_Escape && FormKeyDown(kEscape);

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QPlainTextEdit;
+class QPushButton;
 class TKeyPreview;
 
 // The information window: the program and database versions and a description of both
@@ -21,6 +22,8 @@ public:
     static QString InformationText();
 
     QPlainTextEdit* mAppInfo() const { return m_appInfo; }
+    // Closes the window with the OK result, as Esc does.
+    QPushButton* btnClose = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

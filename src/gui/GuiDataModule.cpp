@@ -1,13 +1,35 @@
 #include "GuiDataModule.h"
 
 #include "AppConst.h"
+#include "ConnectErrorText.h"
+#include "LoginDlg.h"
+#include "RememberedCredentials.h"
 #include "TerminationSignal.h"
 #include "components/ZelMisc.h"
 #include "platform/Exception.h"
+#include "platform/TerminationSignals.h"
+#include "settings/DatabaseCredentials.h"
+
+#include <optional>
 
 namespace {
 
 TGuiDataModule* g_guiDataModule = nullptr;
+
+// ISC_USER and ISC_PASSWORD first, as for the command line; then what the secret store keeps.
+void TakeStartCredentials(TDM& dataModule)
+{
+    TCredentialOverrides credentials = EnvironmentCredentials();
+    if (!credentials.UserName || !credentials.Password) {
+        if (const std::optional<TDatabaseCredentials> remembered = ReadCredentialsFromSecretStore()) {
+            if (!credentials.UserName)
+                credentials.UserName = remembered->UserName;
+            if (!credentials.Password)
+                credentials.Password = remembered->Password;
+        }
+    }
+    dataModule.OverrideCredentials(credentials.UserName, credentials.Password);
+}
 
 } // namespace
 
@@ -16,15 +38,16 @@ TGuiDataModule::TGuiDataModule()
     ApplyProgramMessageStyle(MsgController);
     g_guiDataModule = this;
     SetDM(this);
-    const bool connected = [this] {
+    TakeStartCredentials(*this);
+    const bool connected = ConnectWithLogin(nullptr, [this] {
         const TAbandonableConnect connecting;
         return ConnectFromRegistry();
-    }();
+    });
     if (!connected) {
         // a location value that could not be read (a value of the wrong registry type)
         if (!ConnectError().empty())
             ShowApplicationError(QString::fromStdString(ConnectError()));
-        MsgController.ShowError(QString::fromUtf8(AppConst::ConnectErrorMessage), {mbOK});
+        ShowConnectFailure();
     }
 }
 
@@ -34,6 +57,49 @@ TGuiDataModule::~TGuiDataModule()
         g_guiDataModule = nullptr;
     if (HasDM() && &DM() == this)
         SetDM(nullptr);
+}
+
+bool TGuiDataModule::ConnectWithLogin(QWidget* owner, const std::function<bool()>& connect)
+{
+    bool connected = connect();
+    while (!connected && IsLoginRefused(LastConnectFailure()) && !TTerminationSignals::Received()) {
+        QString note = QString::fromUtf8(ConnectErrorText(LastConnectFailure()));
+        note.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        TLoginDlg box(owner, UserNameInUse(), note);
+        const std::optional<TLoginAnswer> answer = box.Ask();
+        if (!answer || TTerminationSignals::Received())
+            break;
+        OverrideCredentials(answer->Credentials.UserName, answer->Credentials.Password);
+        connected = connect();
+        if (connected && answer->Remember)
+            Remember(*answer);
+    }
+    return connected;
+}
+
+void TGuiDataModule::TakeLogin(const TLoginAnswer& answer)
+{
+    OverrideCredentials(answer.Credentials.UserName, answer.Credentials.Password);
+    if (answer.Remember)
+        Remember(answer);
+}
+
+void TGuiDataModule::Remember(const TLoginAnswer& answer)
+{
+    const TRememberOutcome outcome = RememberCredentials(answer.Credentials);
+    if (!outcome.Place)
+        MsgController.ShowError(QString::fromUtf8(AppConst::RememberCredentialsFailed) + QStringLiteral("\r") +
+                                    QString::fromStdString(outcome.Error),
+                                {mbOK});
+}
+
+void TGuiDataModule::ShowConnectFailure()
+{
+    TConnectFailure failure = LastConnectFailure();
+    // No location could be read at all: the reading error is the reason.
+    if (failure.DatabaseName.empty())
+        failure.Reason = ConnectError();
+    MsgController.ShowError(QString::fromUtf8(ConnectErrorText(failure)), {mbOK});
 }
 
 TGuiDataModule& GuiDM()

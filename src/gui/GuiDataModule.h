@@ -3,6 +3,11 @@
 #include "database/DataModule.h"
 #include "components/MessageController.h"
 
+#include <functional>
+
+class QWidget;
+struct TLoginAnswer;
+
 // The data module of the window program: the connection and transaction of TDM and the
 // message controller through which every window shows its message boxes. It connects from
 // the registry when created and tells the user when it cannot.
@@ -11,7 +16,20 @@ public:
     TGuiDataModule();
     ~TGuiDataModule() override;
 
+    // Runs `connect`; while the server refuses the user name or password, the login box asks
+    // for them and `connect` runs again with the answer. Credentials the user asked to keep
+    // are remembered once they opened the database. Answers whether it is connected.
+    bool ConnectWithLogin(QWidget* owner, const std::function<bool()>& connect);
+    // Takes credentials the user gave (the settings window's login) for the next connects,
+    // remembering them if asked.
+    void TakeLogin(const TLoginAnswer& answer);
+    // The failed connect told to the user: where and why.
+    void ShowConnectFailure();
+
     TMessageController MsgController;
+
+private:
+    void Remember(const TLoginAnswer& answer);
 };
 
 // The process-wide data module of the window program.

@@ -5,6 +5,8 @@
 #include "GuiDataModule.h"
 #include "InputBlocker.h"
 #include "TerminationSignal.h"
+#include "LoginDlg.h"
+#include "platform/TerminationSignals.h"
 #include "platform/ScopeExit.h"
 #include "WaitWindowAdapter.h"
 #include "components/ZelExecWaitFrm.h"
@@ -19,10 +21,14 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QCalendarWidget>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -37,6 +43,17 @@ void RunHandler(F handler)
     } catch (...) {
         HandleCurrentException();
     }
+}
+
+// A date chosen in the picker's calendar is whole at once.
+void OnCalendarChoice(TZelObjectDateTimePicker& picker, const std::function<void()>& handler)
+{
+    QCalendarWidget* calendar = picker.calendarWidget();
+    if (!calendar)
+        return;
+    // Queued: the picker takes the chosen date in its own handler of the same signals.
+    QObject::connect(calendar, &QCalendarWidget::clicked, &picker, handler, Qt::QueuedConnection);
+    QObject::connect(calendar, &QCalendarWidget::activated, &picker, handler, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -58,8 +75,13 @@ TMainFrm::TMainFrm()
     connect(acSettings, &QAction::triggered, this, [this] { RunHandler([this] { acSettingsExecute(); }); });
     connect(acInformation, &QAction::triggered, this, [this] { RunHandler([this] { acInformationExecute(); }); });
     connect(acCancel, &QAction::triggered, this, [this] { RunHandler([this] { acCancelExecute(); }); });
-    dtpStartDate->OnChange = [this](QObject*) { RunHandler([this] { dtpStartDateChange(); }); };
-    dtpEndDate->OnChange = [this](QObject*) { RunHandler([this] { dtpEndDateChange(); }); };
+    // The period's rules wait until the date is whole (the field is left, or Enter or Tab is
+    // pressed in it): typing a day first makes a date of the shown month that the rule would
+    // change, and the user's next digits would land on that.
+    dtpStartDate->OnExit = [this](QObject*) { RunHandler([this] { dtpStartDateChange(); }); };
+    dtpEndDate->OnExit = [this](QObject*) { RunHandler([this] { dtpEndDateChange(); }); };
+    OnCalendarChoice(*dtpStartDate, [this] { RunHandler([this] { dtpStartDateChange(); }); });
+    OnCalendarChoice(*dtpEndDate, [this] { RunHandler([this] { dtpEndDateChange(); }); });
     clbOperations->OnClickCheck = [this] { RunHandler([this] { clbOperationsClickCheck(); }); };
     clbOperations->OnKeyPress = [this](QChar key) { return clbOperationsKeyPress(key); };
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
@@ -119,6 +141,7 @@ void TMainFrm::FormShow()
 {
     UpdateCaption(DM().Connected() ? DM().Database().DatabaseName() : std::string());
     ShowExportProgress(std::string(), -1, -1);
+    FitStatusPanels();
 }
 
 void TMainFrm::UpdateCaption(const std::string& databaseName)
@@ -144,22 +167,32 @@ void TMainFrm::acSettingsExecute()
     const std::string location = m_settings->DatabaseHostName + ":" + m_settings->DatabaseFolder;
     QString question = QString::fromUtf8(AppConst::RedirectDatabaseQuestion);
     question.replace(QStringLiteral("%s"), QString::fromStdString(location));
-    if (!GuiDM().MsgController.AskConfirmation(question))
+    std::optional<TLoginAnswer> login = m_settings->TakeLogin();
+    if (!GuiDM().MsgController.AskConfirmation(question)) {
+        m_settings->DiscardEditedSettings();
         return;
-    ShowConnectingMessage();
-    TScopeExit hide([this] { HideConnectingMessage(); });
-    // A signal while connecting ends the program at once: what its end stores is stored now.
-    FormStore->StoreSettings();
-    const bool connected = [this] {
-        const TAbandonableConnect connecting;
-        return DM().ConnectDatabase(m_settings->DatabaseHostName, m_settings->DatabaseFolder);
-    }();
+    }
+    m_settings->KeepEditedSettings();
+    if (login)
+        GuiDM().TakeLogin(*login);
+    bool connected = false;
+    {
+        ShowConnectingMessage();
+        TScopeExit hide([this] { HideConnectingMessage(); });
+        // A signal while connecting ends the program at once: what its end stores is stored now.
+        FormStore->StoreSettings();
+        connected = GuiDM().ConnectWithLogin(this, [this] {
+            const TAbandonableConnect connecting;
+            return DM().ConnectDatabase(m_settings->DatabaseHostName, m_settings->DatabaseFolder);
+        });
+    }
     if (connected) {
         UpdateCaption(DM().Database().DatabaseName());
         DM().SetConnectedLocation(m_settings->DatabaseHostName, m_settings->DatabaseFolder);
     } else {
         UpdateCaption(std::string());
-        GuiDM().MsgController.ShowError(QString::fromUtf8(AppConst::ConnectErrorMessage), {mbOK});
+        if (!TTerminationSignals::Received())
+            GuiDM().ShowConnectFailure();
     }
 }
 

@@ -68,6 +68,8 @@ public:
     void alMainUpdate();
     void dtpStartDateChange();
     void dtpEndDateChange();
+    // Neither date after today, the end not before the start; the pickers show the result.
+    void ApplyPeriodRules();
     void clbOperationsClickCheck();
     bool clbOperationsKeyPress(QChar key);
     void FormStoreRestoreSettings(TRegIniFile& registry);
@@ -100,6 +102,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Layout (MainFormLayout.cpp).
@@ -110,6 +113,8 @@ private:
     void CreateStatusBar();
     void CreateFormStore();
     void ArrangeControls();
+    // The gauge gives up width so that the counts stay whole beside the size grip.
+    void FitStatusPanels();
 
     void FormCreate();
     void ShowUnreadableSettings() const;

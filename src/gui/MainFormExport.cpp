@@ -12,6 +12,7 @@
 #include "components/ZelObjectComboBox.h"
 #include "components/ZelObjectDateTimePicker.h"
 #include "components/ZelStatusBar.h"
+#include "export/ExportFile.h"
 #include "export/ExportMessages.h"
 #include "platform/Exception.h"
 #include "platform/TerminationSignals.h"
@@ -47,6 +48,17 @@ QString CountText(int value)
     return value == -1 ? QString::fromUtf8(AppConst::NoRecords) : QString::number(value);
 }
 
+// The error of a run as the window shows it: in Bulgarian where the text is the program's own,
+// and with the file's path where the error met a file.
+std::string ExportErrorText(const std::exception& error)
+{
+    if (const auto* busy = dynamic_cast<const EExportFileBusy*>(&error))
+        return AppConst::ExportFileBusyMessage + busy->FileName;
+    if (const auto* fileError = dynamic_cast<const EInOutError*>(&error); fileError && !fileError->FileName.empty())
+        return std::string(error.what()) + "\r" + AppConst::ExportFileCaption + fileError->FileName;
+    return error.what();
+}
+
 } // namespace
 
 bool TMainFrm::CheckDatabaseVersion()
@@ -69,6 +81,8 @@ TExportOperations TMainFrm::CheckedOperations() const
 
 void TMainFrm::ExportData()
 {
+    // A date still being typed when the export was asked for.
+    ApplyPeriodRules();
     std::string message;
     if (!CheckStoredProcs(message)) {
         GuiDM().MsgController.ShowError(QString::fromUtf8(message), {mbOK});
@@ -105,11 +119,14 @@ void TMainFrm::RunExport(const std::string& deliveriesFileName, const std::strin
     processor.SaleTypeId = cbSaleType->KeyValue();
     const TExportOperations operations = CheckedOperations();
     try {
-        m_waitForm->show();
-        m_waitForm->Repaint();
-        TScopeExit hideWaitForm([this] { m_waitForm->hide(); });
         TExportResult result;
-        processor.Execute(operations, result);
+        {
+            m_waitForm->show();
+            m_waitForm->Repaint();
+            // Gone before any box of the outcome opens.
+            TScopeExit hideWaitForm([this] { m_waitForm->hide(); });
+            processor.Execute(operations, result);
+        }
         if (TTerminationSignals::Received())
             return;
         GuiDM().MsgController.ShowInformation(
@@ -118,7 +135,7 @@ void TMainFrm::RunExport(const std::string& deliveriesFileName, const std::strin
         // The program is ending on a signal: the export stops without a message.
         if (TTerminationSignals::Received())
             return;
-        throw Exception(WrapExportError(error.what()));
+        throw Exception(WrapExportError(ExportErrorText(error)));
     }
 }
 

@@ -4,18 +4,23 @@
 #include "AppConst.h"
 #include "CheckListBox.h"
 #include "components/ZelFormStore.h"
+#include "components/ZelMisc.h"
 #include "components/ZelObjCtrls.h"
 #include "components/ZelObjectComboBox.h"
 #include "components/ZelObjectDateTimePicker.h"
 #include "components/ZelStatusBar.h"
+#include "components/ZelStatusBarGrip.h"
 #include "platform/RegIniFile.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -173,6 +178,47 @@ void TMainFrm::CreateStatusBar()
     sbMain->Loaded();
 }
 
+void TMainFrm::FitStatusPanels()
+{
+    const int gaugeWidth = 220;
+    const int narrowestGauge = 60;
+    int counts = 0;
+    for (int i = 1; i <= 4; ++i)
+        counts += sbMain->Panels()[i].Width();
+    const int room = sbMain->width() - 1 - (sbMain->SizeGrip() ? TZelStatusBarGrip::Width : 0) - counts;
+    const int width = std::clamp(room, narrowestGauge, gaugeWidth);
+    if (sbMain->Panels()[0].Width() != width)
+        sbMain->Panels()[0].SetWidth(width);
+}
+
+bool TMainFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Tab in a date steps to its next part (or out of it): the part typed so far is whole, and
+    // the period's rules take it, as when the field is left.
+    if (event->type() == QEvent::KeyPress && (watched == dtpStartDate || watched == dtpEndDate)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            try {
+                watched == dtpStartDate ? dtpStartDateChange() : dtpEndDateChange();
+            } catch (...) {
+                HandleCurrentException();
+            }
+        }
+    }
+    // Fitting panels take their width from their text once the bar has its font: after a
+    // resize, at the show and on a font change.
+    const bool sizeMayChange = event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+                               event->type() == QEvent::FontChange || event->type() == QEvent::Polish;
+    if (watched == sbMain && sizeMayChange) {
+        try {
+            FitStatusPanels();
+        } catch (...) {
+            HandleCurrentException();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TMainFrm::ArrangeControls()
 {
     auto* columns = new QHBoxLayout;
@@ -185,6 +231,9 @@ void TMainFrm::ArrangeControls()
     rows->setSpacing(0);
     rows->addLayout(columns, 1);
     rows->addWidget(sbMain);
+    sbMain->installEventFilter(this);
+    dtpStartDate->installEventFilter(this);
+    dtpEndDate->installEventFilter(this);
 }
 
 void TMainFrm::CreateFormStore()

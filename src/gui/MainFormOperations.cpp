@@ -123,6 +123,12 @@ void TMainFrm::dtpEndDateChange()
         dtpStartDate->SetDateTime(dtpEndDate->DateTime());
 }
 
+void TMainFrm::ApplyPeriodRules()
+{
+    dtpStartDateChange();
+    dtpEndDateChange();
+}
+
 void TMainFrm::clbOperationsClickCheck()
 {
     EnsureOperationChecked();

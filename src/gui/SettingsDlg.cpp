@@ -6,6 +6,7 @@
 #include "components/ZelBrowseFolderDialog.h"
 #include "components/ZelEdit.h"
 #include "components/ZelObjCtrls.h"
+#include "database/DataModule.h"
 #include "platform/Paths.h"
 
 #include <QAbstractEventDispatcher>
@@ -13,6 +14,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QToolButton>
 
 namespace {
@@ -77,14 +79,7 @@ TSettingsFrm::TSettingsFrm(QWidget* owner, TMessageController& messages, const I
     });
 }
 
-TSettingsFrm::~TSettingsFrm()
-{
-    try {
-        SaveSettings();
-    } catch (const std::exception& error) {
-        ShowApplicationError(ExceptionText(error));
-    }
-}
+TSettingsFrm::~TSettingsFrm() = default;
 
 void TSettingsFrm::BindHandlers()
 {
@@ -111,6 +106,7 @@ void TSettingsFrm::BindHandlers()
     cbExportSalesWhenHasInvoice->OnClick = [this](QObject*) { cbExportSalesWhenHasInvoiceClick(); };
     connect(sbComputer, &QToolButton::clicked, this, [this] { sbComputerClick(); });
     connect(sbDBDir, &QToolButton::clicked, this, [this] { sbDBDirClick(); });
+    connect(sbLogin, &QToolButton::clicked, this, [this] { sbLoginClick(); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(acOK, &QAction::triggered, this, [this] { acOKExecute(); });
@@ -127,11 +123,43 @@ void TSettingsFrm::ReloadSettings(bool fillControls)
 bool TSettingsFrm::EditSettings()
 {
     ReloadSettings(true);
+    m_login.reset();
     const int result = exec();
-    const bool answer = result == kModalOk && DatabaseLocationChanged;
-    if (result == kModalOk)
-        SaveSettings();
-    return answer;
+    if (result != kModalOk) {
+        // Values the controls took while the window was open stay out of the exports too.
+        DiscardEditedSettings();
+        return false;
+    }
+    // A new location or login is written only once the user has agreed to connect with it.
+    if (DatabaseLocationChanged || m_login)
+        return true;
+    SaveSettings();
+    return false;
+}
+
+std::optional<TLoginAnswer> TSettingsFrm::TakeLogin()
+{
+    std::optional<TLoginAnswer> login;
+    login.swap(m_login);
+    return login;
+}
+
+void TSettingsFrm::sbLoginClick()
+{
+    const std::string userName = m_login ? m_login->Credentials.UserName : std::string();
+    TLoginDlg box(this, userName.empty() && HasDM() ? DM().UserNameInUse() : userName, QString());
+    if (std::optional<TLoginAnswer> answer = box.Ask())
+        m_login = std::move(answer);
+}
+
+void TSettingsFrm::KeepEditedSettings()
+{
+    SaveSettings();
+}
+
+void TSettingsFrm::DiscardEditedSettings()
+{
+    TSettings::ReloadSettings();
 }
 
 void TSettingsFrm::SettingsToControls()
@@ -157,12 +185,36 @@ bool TSettingsFrm::IsValidExportFileName(const std::string& path)
     return QFileInfo(QString::fromStdString(folder)).isDir() && HasTxtExtension(path);
 }
 
+QString TSettingsFrm::ExportFileNameProblem(const std::string& path)
+{
+    const std::string folder = FolderPart(path);
+    if (folder.empty())
+        return QString::fromUtf8("липсва папка (пълен път до файла)");
+    if (!QFileInfo(QString::fromStdString(folder)).isDir())
+        return QString::fromUtf8("няма папка ") + QString::fromStdString(folder);
+    if (!HasTxtExtension(path))
+        return QString::fromUtf8("името трябва да завършва на .txt");
+    return QString();
+}
+
 void TSettingsFrm::alSettingsUpdate()
 {
     const QColor window = palette().color(QPalette::Base);
     const QColor invalid = ColorFromWindowsValue(InvalidFileNameColor);
     edDeliveries->SetColor(IsValidExportFileName(DeliveriesExportFileName) ? window : invalid);
     edSales->SetColor(IsValidExportFileName(SalesExportFileName) ? window : invalid);
+    QStringList problems;
+    const auto tell = [&problems](TZelEdit* edit, const char* caption, const std::string& path) {
+        const QString problem = ExportFileNameProblem(path);
+        edit->setToolTip(problem);
+        if (!problem.isEmpty())
+            problems << QString::fromUtf8(caption) + problem;
+    };
+    tell(edDeliveries, "Доставки: ", DeliveriesExportFileName);
+    tell(edSales, "Продажби: ", SalesExportFileName);
+    const QString text = problems.join(QLatin1Char('\n'));
+    if (lblFileProblem->text() != text)
+        lblFileProblem->setText(text);
 }
 
 void TSettingsFrm::edDBHostValueChanged(const QVariant& newValue)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "LoginDlg.h"
 #include "settings/Settings.h"
 
 #include <QDialog>
+
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -18,8 +21,8 @@ class TZelCheck;
 class TZelEdit;
 
 // The settings holder and its dialog in one: the holder's values are loaded at construction
-// and written to the registry when the dialog is confirmed and when the object goes. Every
-// control writes its value into the holder as soon as it reports a change.
+// and written to the registry only when the user confirms them. Every control writes its value
+// into the holder as soon as it reports a change; a cancelled dialog reads the store again.
 class TSettingsFrm : public QDialog, public TSettings {
     Q_OBJECT
 public:
@@ -30,16 +33,26 @@ public:
 
     // `messages` shows the dialog's notes; `connection` tells where the open database lies.
     TSettingsFrm(QWidget* owner, TMessageController& messages, const IConnectionState* connection);
-    ~TSettingsFrm() override;  // SaveSettings
+    ~TSettingsFrm() override;  // writes nothing
 
     using TSettings::ReloadSettings;
     void ReloadSettings(bool fillControls);
 
-    // Shows the dialog; true when it was confirmed and the database location changed.
+    // Shows the dialog; true when it was confirmed and the database location changed. The
+    // confirmed values are then held but not yet written: the caller asks whether to move to
+    // the new location and ends the edit with KeepEditedSettings or DiscardEditedSettings.
+    // Otherwise a confirmed edit is written and a cancelled one leaves the store as it was.
     bool EditSettings();
+    void KeepEditedSettings();
+    void DiscardEditedSettings();
     void SettingsToControls();
     // An existing folder part and the extension ".txt" in any letter case.
     static bool IsValidExportFileName(const std::string& path);
+    // Why a name is not valid, in the user's words; empty for a valid one.
+    static QString ExportFileNameProblem(const std::string& path);
+    // The user name and password given through the login box while the window was open, for
+    // the caller to take when the edit is confirmed.
+    std::optional<TLoginAnswer> TakeLogin();
 
     // Runs whenever the application falls idle while the dialog is shown.
     void alSettingsUpdate();
@@ -58,6 +71,9 @@ public:
     TZelCheck* cbExportSalesWhenHasInvoice = nullptr;
     QToolButton* sbComputer = nullptr;
     QToolButton* sbDBDir = nullptr;
+    QToolButton* sbLogin = nullptr;
+    // Why an output file name is refused, beside the buttons.
+    QLabel* lblFileProblem = nullptr;
     QToolButton* SpeedButton1 = nullptr;
     QToolButton* SpeedButton2 = nullptr;
     TZelBitBtn* btnOK = nullptr;
@@ -91,6 +107,7 @@ private:
     void edDBFolderValueChanged(const QVariant& newValue);
     void sbComputerClick();
     void sbDBDirClick();
+    void sbLoginClick();
     void edDeliveriesValueChanged(const QVariant& newValue);
     void edSalesValueChanged(const QVariant& newValue);
     void SpeedButton2Click();
@@ -109,4 +126,5 @@ private:
     bool FormKeyDown(int key);
 
     TMessageController& m_messages;
+    std::optional<TLoginAnswer> m_login;
 };

@@ -96,9 +96,11 @@ QGroupBox* TSettingsFrm::CreateDatabaseGroup()
 {
     QGroupBox* group = AddGroup(this, "gbDatabase", "База данни", QRect(0, 0, ClientWidth, 89));
     AddLabel(group, "lblDBHost", "Компютър :", 10, 27);
-    edDBHost = AddEdit(group, "edDBHost", etString, QRect(kEditLeft, 22, kEditWidth + 12, 22));
+    edDBHost = AddEdit(group, "edDBHost", etString, QRect(kEditLeft, 22, kEditWidth - 14, 22));
     sbComputer = AddSpeedButton(group, "sbComputer", "Изберете компютър, където се намира базата данни",
-                                QStyle::SP_ComputerIcon, QPoint(kEditLeft + kEditWidth + 16, 22));
+                                QStyle::SP_ComputerIcon, QPoint(kEditLeft + kEditWidth - 10, 22));
+    sbLogin = AddSpeedButton(group, "sbLogin", "Потребител и парола за базата данни", QStyle::SP_DialogApplyButton,
+                             QPoint(kEditLeft + kEditWidth + 16, 22));
     AddLabel(group, "lblDBPath", "Път до БД :", 10, 57);
     edDBFolder = AddEdit(group, "edDBFolder", etString, QRect(kEditLeft, 52, kEditWidth + 12, 22));
     edDBFolder->setToolTip(Utf8("Въведете локалният път (на диска на избрания компютър) до файлът с базата данни "
@@ -179,6 +181,15 @@ QWidget* TSettingsFrm::CreateButtonPanel()
     auto* panBottom = new QWidget(this);
     panBottom->setObjectName(QStringLiteral("panBottom"));
     panBottom->setGeometry(0, ClientHeight - 41, ClientWidth, 41);
+    lblFileProblem = new QLabel(panBottom);
+    lblFileProblem->setObjectName(QStringLiteral("lblFileProblem"));
+    lblFileProblem->setGeometry(6, 2, ClientWidth - 228, 37);
+    lblFileProblem->setWordWrap(true);
+    lblFileProblem->setTextFormat(Qt::PlainText);
+    lblFileProblem->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QPalette problemPalette = lblFileProblem->palette();
+    problemPalette.setColor(QPalette::WindowText, QColor(0xA0, 0x00, 0x00));
+    lblFileProblem->setPalette(problemPalette);
     auto* panButtons = new QWidget(panBottom);
     panButtons->setObjectName(QStringLiteral("panButtons"));
     panButtons->setGeometry(ClientWidth - 216, 0, 216, 41);

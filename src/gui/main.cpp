@@ -3,44 +3,77 @@
 #include "ApplicationIdentity.h"
 #include "GuiDataModule.h"
 #include "MainForm.h"
+#include "QtTranslations.h"
+#include "StartOptions.h"
 #include "TerminationSignal.h"
 #include "components/ZelFormStore.h"
 #include "components/ZelMisc.h"
 #include "platform/FileVersion.h"
 #include "platform/Paths.h"
+#include "platform/RegistryFolder.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
+const char* const kNoDisplayMessage =
+    "export-kredora: there is no display to open the window on (DISPLAY or WAYLAND_DISPLAY);\n"
+    "export-kredora-cli exports without one.\n";
+
 // --version and --help answer on standard output before any window or connection exists.
-// Answers the exit status when one of them was given, -1 otherwise; 1 when the text could not
-// be written.
-int AnswerInformationOption(int argc, char** argv)
+// Answers the exit status when one of them was given or the options are wrong, -1 otherwise;
+// 1 when the text could not be written.
+int AnswerInformationOption(const TStartOptions& options)
 {
     const auto written = [] { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1; };
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("export-kredora %s\n", GetFileVersionText(ProgramFilePath(), true).c_str());
-            return written();
-        }
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("Usage: export-kredora [--help | --version]\n"
-                        "\n"
-                        "Opens the window of %s: exports deliveries and sales of the pharmacy\n"
-                        "database into the import files of the accounting program.\n"
-                        "Settings: ~/.config/Orvanta/registry. See export-kredora(1).\n"
-                        "\n"
-                        "  --help     show this text\n"
-                        "  --version  show the program's version\n",
-                        AppConst::ApplicationTitle);
-            return written();
-        }
+    if (!options.Error.empty()) {
+        std::fprintf(stderr, "export-kredora: %s\n%s", options.Error.c_str(), StartOptionsHelp().c_str());
+        return 2;
+    }
+    if (options.Version) {
+        std::printf("export-kredora %s\n", GetFileVersionText(ProgramFilePath(), true).c_str());
+        return written();
+    }
+    if (options.Help) {
+        std::fputs(StartOptionsHelp().c_str(), stdout);
+        return written();
     }
     return -1;
+}
+
+bool HasEnvironmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Qt ends a program whose platform cannot start with an abort; told here before it tries.
+bool DisplayIsNamed()
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const bool windowSystem = !platform || !*platform || std::strncmp(platform, "xcb", 3) == 0
+        || std::strncmp(platform, "wayland", 7) == 0;
+    return !windowSystem || HasEnvironmentValue("DISPLAY") || HasEnvironmentValue("WAYLAND_DISPLAY");
+}
+
+// A named display that does not answer ends in Qt's fatal message: the same clear message and
+// status 1 instead of an abort. Other messages keep Qt's own handling.
+QtMessageHandler g_qtMessageHandler = nullptr;
+
+void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        g_qtMessageHandler(type, context, message);
+        return;
+    }
+    std::fprintf(stderr, "%s\nexport-kredora: no display answered to open the window on; export-kredora-cli exports without one.\n",
+                 message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 int RunMainWindow()
@@ -66,13 +99,23 @@ int main(int argc, char** argv)
     // Before Qt or the database client library starts any thread of its own.
     TTerminationSignals::BlockInProcess();
     try {
-        if (const int status = AnswerInformationOption(argc, argv); status >= 0)
+        const TStartOptions options = ParseStartOptions(argc, argv);
+        if (const int status = AnswerInformationOption(options); status >= 0)
             return status;
+        if (options.RegistryFolder)
+            SetRegistryFolder(*options.RegistryFolder);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "export-kredora: %s\n", error.what());
         return 1;
     }
+    if (!DisplayIsNamed()) {
+        std::fputs(kNoDisplayMessage, stderr);
+        return 1;
+    }
+    g_qtMessageHandler = qInstallMessageHandler(StartUpMessageHandler);
     QApplication application(argc, argv);
+    qInstallMessageHandler(g_qtMessageHandler);
+    InstallQtTranslations();
     QApplication::setApplicationName(QString::fromUtf8(AppConst::ApplicationTitle));
     SetApplicationIdentity();
     InstallApplicationErrorBox();

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // Errors of the program are exceptions that carry a message text (UTF-8).
 class Exception : public std::runtime_error {
@@ -26,8 +27,11 @@ public:
 // (2 file not found, 3 invalid filename, 5 access denied, 101 disk full, ...).
 class EInOutError : public Exception {
 public:
-    EInOutError(const std::string& message, int errorCode) : Exception(message), ErrorCode(errorCode) {}
+    EInOutError(const std::string& message, int errorCode, std::string fileName = std::string())
+        : Exception(message), ErrorCode(errorCode), FileName(std::move(fileName)) {}
     int ErrorCode;
+    // The file the error met, when known; not part of the message, which callers show as it is.
+    std::string FileName;
 };
 
 // "%s (%s, line %d)": the check's text, the source file name and the line.

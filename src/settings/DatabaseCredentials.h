@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // The user name and password of the database connection: the values "DatabaseUserName" and
@@ -12,3 +13,11 @@ struct TDatabaseCredentials {
 // The stored credentials, each one its shipped default when missing or when the key cannot be
 // opened. A value that is not a string raises the registry's "Invalid data type for '%s'".
 TDatabaseCredentials ReadDatabaseCredentials();
+
+// ISC_USER and ISC_PASSWORD from the environment, as Firebird's own tools read them; each is
+// absent when unset or empty.
+struct TCredentialOverrides {
+    std::optional<std::string> UserName;
+    std::optional<std::string> Password;
+};
+TCredentialOverrides EnvironmentCredentials();

@@ -198,7 +198,7 @@ TEST_F(MainFormTest, ExportWritesTheEngineFilesAndNamesThem)
     const std::string expected = BuildExportSuccessMessage({true, true}, DeliveriesFile(), SalesFile());
     EXPECT_EQ(seen.Text, AsShown(expected));
     EXPECT_TRUE(seen.Text.startsWith(QString::fromUtf8("Процесът зашърши успешно!\nФайл за доставките: \"")));
-    EXPECT_TRUE(seen.WaitFormVisible) << "the message is shown while the wait window is up";
+    EXPECT_FALSE(seen.WaitFormVisible) << "the wait window is gone before the message";
     EXPECT_FALSE(seen.MainFormEnabled);
     EXPECT_TRUE(seen.StatusBarEnabled) << "the blocked window still draws its progress";
     EXPECT_FALSE(Form().WaitForm().isVisible());
@@ -261,7 +261,8 @@ TEST_F(MainFormTest, FailedRunShowsTheWrappedErrorAndKeepsTheDeliveriesFile)
 
     EXPECT_EQ(seen.Title, QString::fromUtf8("Експорт към Кредора"));
     // The error box adds a full stop after the underlying text.
-    EXPECT_EQ(seen.Text, QString::fromUtf8("Възникна грешка по време на процеса!\nInvalid filename."));
+    EXPECT_EQ(seen.Text, QString::fromUtf8("Възникна грешка по време на процеса!\nInvalid filename\nФайл: ") +
+                             QString::fromStdString(Form().Settings().SalesExportFileName) + ".");
     EXPECT_TRUE(seen.MainFormEnabled) << "enabled again before the box";
     EXPECT_FALSE(Form().WaitForm().isVisible());
     EXPECT_EQ(PanelText(4), QString::fromUtf8("Няма записи!"));
@@ -286,7 +287,7 @@ TEST_F(MainFormTest, AFileAnotherExportWritesStopsTheRunBeforeAnyFileChanges)
     ::close(other);
 
     EXPECT_EQ(seen.Title, QString::fromUtf8("Експорт към Кредора"));
-    EXPECT_EQ(seen.Text, QString::fromUtf8("Възникна грешка по време на процеса!\nAnother export is writing the file ") +
+    EXPECT_EQ(seen.Text, QString::fromUtf8("Възникна грешка по време на процеса!\nДруг експорт записва във файла ") +
                              QString::fromStdString(SalesFile()) + ".");
     EXPECT_EQ(ReadFileBytes(DeliveriesFile()), "old deliveries\r\n");
     EXPECT_EQ(ReadFileBytes(SalesFile()), "old sales\r\n");
@@ -459,8 +460,8 @@ TEST_F(MainFormTest, RememberedValuesAreReadAndWritten)
     EXPECT_EQ(ReadMainFormValue("cbDeliveryType"), "2");
     EXPECT_EQ(ReadMainFormValue("cbSaleType"), "1");
     EXPECT_EQ(ReadMainFormValue("Left"), "<missing>") << "the screen-centred window stores no placement";
-    // The settings holder writes all its values at the end.
-    EXPECT_EQ(ReadToolSetting("DeliveryPricesRoundFactor"), "2");
+    // The settings holder writes nothing at the end.
+    EXPECT_EQ(ReadToolSetting("DeliveryPricesRoundFactor"), "<missing>");
     EXPECT_EQ(ReadToolSetting("DatabaseFolder"), s_database->Folder());
 }
 
@@ -474,7 +475,9 @@ TEST_F(MainFormTest, UnconnectedStartDisablesTheExportControls)
         PressMessageButton(box, "OK");
     });
     StartProgram();
-    EXPECT_EQ(startMessage, QString::fromUtf8("Грешка при свързване с базата данни!"));
+    EXPECT_EQ(startMessage.section(QLatin1Char('\n'), 0, 1),
+              QString::fromUtf8("Грешка при свързване с базата данни!\nБаза данни: 127.0.0.1:") +
+                  QString::fromStdString(m_folders->Root() + "/no-database-here/Medikon2.gdb"));
     EXPECT_EQ(Form().windowTitle(), QString::fromUtf8("Експорт към Кредора []"));
     EXPECT_FALSE(Form().btnExport->isEnabled());
     EXPECT_FALSE(Form().clbOperations->isEnabled());
@@ -531,8 +534,10 @@ TEST_F(MainFormTest, SettingsCommandOffersToReconnect)
         });
     });
     QTest::mouseClick(Form().btnSettings, Qt::LeftButton);
-    EXPECT_EQ(error, QString::fromUtf8("Грешка при свързване с базата данни!"));
-    EXPECT_TRUE(waitShownDuringError);
+    EXPECT_TRUE(error.startsWith(QString::fromUtf8("Грешка при свързване с базата данни!\nБаза данни: 127.0.0.1:") +
+                                 QString::fromStdString(m_folders->Root() + "/elsewhere2/Medikon2.gdb\n")))
+        << error.toStdString();
+    EXPECT_FALSE(waitShownDuringError) << "the wait window is gone before the error";
     EXPECT_FALSE(Form().WaitForm().isVisible());
     EXPECT_EQ(Form().WaitForm().MessageText(), QString::fromUtf8("Моля, изчакайте експорта на данните!"));
     EXPECT_FALSE(m_dataModule->Connected());

@@ -162,15 +162,18 @@ TEST_F(SettingsDlgTest, LocationChangesIgnoreLetterCase)
         QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
     });
     EXPECT_TRUE(answer);
+    // A new location is written once the caller agreed to move to it.
+    EXPECT_EQ(ReadToolSetting("DatabaseHostName"), "server");
+    Dialog().KeepEditedSettings();
     EXPECT_EQ(ReadToolSetting("DatabaseHostName"), "pharmacy-2");
 
-    // Cancel: nothing written, but the holder keeps the value until the next load.
+    // Cancel: nothing written, and the holder reads the store again.
     answer = Edit([&](TSettingsFrm& dialog) {
         TypeInto(dialog.edDBFolder, "/srv/other");
         QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
     });
     EXPECT_FALSE(answer);
-    EXPECT_EQ(Dialog().DatabaseFolder, "/srv/other");
+    EXPECT_EQ(Dialog().DatabaseFolder, "/srv/pharmacy");
     EXPECT_EQ(ReadToolSetting("DatabaseFolder"), "/srv/pharmacy");
 }
 

@@ -89,7 +89,8 @@ TEST(WrongSettingType, ErrorBoxThenTheUnconnectedStart)
         ASSERT_EQ(recorder.Boxes.size(), 2u);
         EXPECT_EQ(recorder.Boxes[0].first, "ApplicationErrorBox");
         EXPECT_EQ(recorder.Boxes[0].second.toStdString(), "Invalid data type for '" + std::string(c.Value) + "'");
-        EXPECT_EQ(recorder.Boxes[1].second, QString::fromUtf8("Грешка при свързване с базата данни!"));
+        EXPECT_EQ(recorder.Boxes[1].second,
+                  QString::fromUtf8("Грешка при свързване с базата данни!\nПричина: ") + recorder.Boxes[0].second);
         if (c.MainWindowOpens) {
             TMainFrm mainForm;
             mainForm.show();
@@ -113,7 +114,8 @@ TEST(WrongSettingType, APharmacyKeyValueOfTheWrongTypeStopsTheStartUpConnection)
     EXPECT_FALSE(dataModule.Connected());
     ASSERT_EQ(recorder.Boxes.size(), 2u);
     EXPECT_EQ(recorder.Boxes[0].second.toStdString(), "Invalid data type for 'DatabaseHostName'");
-    EXPECT_EQ(recorder.Boxes[1].second, QString::fromUtf8("Грешка при свързване с базата данни!"));
+    EXPECT_EQ(recorder.Boxes[1].second,
+              QString::fromUtf8("Грешка при свързване с базата данни!\nПричина: ") + recorder.Boxes[0].second);
 }
 
 // The main window opens unconnected after the two boxes (no third one for the same value); the
@@ -137,7 +139,8 @@ TEST(WrongSettingType, TheSettingsDialogShowsTheDefaultAndSavingMendsTheValue)
         RunUntilIdle();
         ASSERT_EQ(recorder->Boxes.size(), 2u);
         EXPECT_EQ(recorder->Boxes[0].second.toStdString(), "Invalid data type for '" + std::string(name) + "'");
-        EXPECT_EQ(recorder->Boxes[1].second, QString::fromUtf8("Грешка при свързване с базата данни!"));
+        EXPECT_EQ(recorder->Boxes[1].second, QString::fromUtf8("Грешка при свързване с базата данни!\nПричина: ") +
+                                                 recorder->Boxes[0].second);
         recorder.reset();
         EXPECT_TRUE(mainForm.isVisible());
         EXPECT_FALSE(mainForm.btnExport->isEnabled());

@@ -1,0 +1,650 @@
+// The window program as an operator meets it: what Cancel leaves in the store, dates as typed,
+// the login box, messages that say where and why, Qt's own texts in Bulgarian.
+#include "AppTestSupport.h"
+#include "components/MessageController.h"
+#include "components/ZelEdit.h"
+#include "components/ZelExecWaitFrm.h"
+#include "components/ZelMisc.h"
+#include "components/ZelObjCtrls.h"
+#include "components/ZelObjectDateTimePicker.h"
+#include "components/ZelStatusBar.h"
+#include "components/ZelStatusBarGrip.h"
+#include "components/ZelStatusBarPanels.h"
+#include "gui/AppInformationDlg.h"
+#include "gui/CheckListBox.h"
+#include "gui/ApplicationErrorBox.h"
+#include "gui/ConnectErrorText.h"
+#include "gui/GuiDataModule.h"
+#include "gui/LoginDlg.h"
+#include "gui/MainForm.h"
+#include "gui/QtTranslations.h"
+#include "gui/RememberedCredentials.h"
+#include "gui/SettingsDlg.h"
+#include "platform/DateTime.h"
+#include "platform/RegIniFile.h"
+#include "platform/Registry.h"
+#include "platform/RegistryFolder.h"
+#include "settings/SettingsKeys.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+const char* const kWrongPassword = "not-the-password-7Q";
+
+// The files of the registry store as bytes; "<none>" for one that does not exist.
+struct TStoreBytes {
+    std::string Machine;
+    std::string User;
+    bool operator==(const TStoreBytes&) const = default;
+};
+
+std::string BytesOrNone(const std::string& path)
+{
+    return FileExists(path) ? ReadFileBytes(path) : std::string("<none>");
+}
+
+TStoreBytes StoreBytes()
+{
+    return {BytesOrNone(RegistryRootFileName(TRootKey::HKEY_LOCAL_MACHINE)),
+            BytesOrNone(RegistryRootFileName(TRootKey::HKEY_CURRENT_USER))};
+}
+
+void WriteToolValue(const char* name, const std::string& value)
+{
+    TRegIniFile registry(TRootKey::HKEY_LOCAL_MACHINE, ExportKredoraOptionsKey);
+    registry.WriteString("", name, value);
+}
+
+// Without a session bus no secret store is asked: the remembered login goes to the store's file.
+class TNoSessionBus {
+public:
+    TNoSessionBus()
+    {
+        for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"}) {
+            const char* value = std::getenv(name);
+            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            ::unsetenv(name);
+        }
+    }
+    ~TNoSessionBus()
+    {
+        for (const auto& [name, value] : m_saved)
+            if (value)
+                ::setenv(name, value->c_str(), 1);
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
+};
+
+// With KREDORA_SCREENSHOTS set, the window as drawn goes to that folder as NAME.png.
+void Snapshot(QWidget* window, const char* name)
+{
+    const char* folder = std::getenv("KREDORA_SCREENSHOTS");
+    if (!folder || !*folder)
+        return;
+    window->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name) +
+                        QStringLiteral(".png"));
+}
+
+class TEnvironmentValue {
+public:
+    TEnvironmentValue(const char* name, const std::string& value) : m_name(name)
+    {
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~TEnvironmentValue() { ::unsetenv(m_name); }
+
+private:
+    const char* m_name;
+};
+
+class OperatorTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_database = TestDatabase::Create(true); }
+    static void TearDownTestSuite() { s_database.reset(); }
+
+    void SetUp() override
+    {
+        QApplication::setApplicationName(QString::fromUtf8("Експорт към Кредора"));
+        InstallApplicationErrorBox();
+        m_folders = std::make_unique<TTestFolders>();
+    }
+
+    void TearDown() override
+    {
+        CloseProgram();
+        m_folders.reset();
+    }
+
+    void WriteGoodSettings() { WriteToolSettings(s_database->Folder(), DeliveriesFile(), SalesFile()); }
+
+    void StartProgram()
+    {
+        m_dataModule = std::make_unique<TGuiDataModule>();
+        m_mainForm = std::make_unique<TMainFrm>();
+        m_mainForm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_mainForm.get()));
+        RunUntilIdle();
+    }
+
+    // Starts the program; the first box it shows is recorded and closed with OK.
+    QString StartProgramAnsweringTheBox()
+    {
+        QString text;
+        WhenMessageBoxActive([&text](QWidget* box) {
+            text = MessageBoxText(box);
+            PressMessageButton(box, "OK");
+        });
+        StartProgram();
+        return text;
+    }
+
+    void CloseProgram()
+    {
+        m_mainForm.reset();
+        m_dataModule.reset();
+    }
+
+    TMainFrm& Form() { return *m_mainForm; }
+    TSettingsFrm& Settings() { return Form().Settings(); }
+
+    // Opens the settings window; `actions` runs on it while it is shown.
+    void WithSettingsWindow(std::function<void(TSettingsFrm&)> actions)
+    {
+        WhenModalActive([this, actions](QWidget*) { actions(Settings()); });
+        QTest::mouseClick(Form().btnSettings, Qt::LeftButton);
+    }
+
+    static void TypeInto(QWidget* edit, const QString& text)
+    {
+        edit->setFocus();
+        if (auto* line = qobject_cast<QLineEdit*>(edit))
+            line->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+
+    std::string DeliveriesFile() const { return m_folders->Out() + "/Import_Deliveries.txt"; }
+    std::string SalesFile() const { return m_folders->Out() + "/Import_Sales.txt"; }
+
+    static std::unique_ptr<TestDatabase> s_database;
+    std::unique_ptr<TTestFolders> m_folders;
+    std::unique_ptr<TGuiDataModule> m_dataModule;
+    std::unique_ptr<TMainFrm> m_mainForm;
+};
+
+std::unique_ptr<TestDatabase> OperatorTest::s_database;
+
+// ---- Only Потвърди writes settings ------------------------------------------------------------
+
+TEST_F(OperatorTest, ClosingTheSettingsWindowWithoutConfirmingWritesNothingAndUndoesTheEdit)
+{
+    // Every way out of the window that is not Потвърди.
+    const std::vector<std::pair<const char*, std::function<void(TSettingsFrm&)>>> waysOut = {
+        {"Откажи", [](TSettingsFrm& settings) { QTest::mouseClick(settings.btnCancel, Qt::LeftButton); }},
+        {"Esc", [](TSettingsFrm& settings) { QTest::keyClick(settings.edSales, Qt::Key_Escape); }},
+        {"title bar", [](TSettingsFrm& settings) { settings.close(); }},
+    };
+    WriteGoodSettings();
+    StartProgram();
+    const TStoreBytes before = StoreBytes();
+    for (const auto& [name, leave] : waysOut) {
+        SCOPED_TRACE(name);
+        const std::string typed = m_folders->Out() + "/typed.txt";
+        const std::string refused = m_folders->Root() + "/no-such-folder/refused.txt";
+        WithSettingsWindow([&, leave = leave](TSettingsFrm& settings) {
+            TypeInto(settings.edSales, QString::fromStdString(typed));
+            TypeInto(settings.edDeliveries, QString::fromStdString(refused));
+            QTest::keyClick(settings.edDeliveries, Qt::Key_Tab);
+            TypeInto(settings.edDBFolder, QStringLiteral("/elsewhere"));
+            QTest::keyClick(settings.edDBFolder, Qt::Key_Tab);
+            ASSERT_EQ(settings.SalesExportFileName, typed) << "the edit took the value";
+            leave(settings);
+        });
+        EXPECT_FALSE(Settings().isVisible());
+        EXPECT_EQ(Settings().SalesExportFileName, SalesFile()) << "the export would use the cancelled name";
+        EXPECT_EQ(Settings().DeliveriesExportFileName, DeliveriesFile());
+        EXPECT_EQ(Settings().DatabaseFolder, s_database->Folder());
+        EXPECT_EQ(Form().GetExportFileName(1), SalesFile());
+        EXPECT_TRUE(StoreBytes() == before) << "the store changed";
+    }
+    CloseProgram();
+    EXPECT_EQ(ReadToolSetting("SalesExportFileName"), SalesFile());
+    EXPECT_EQ(ReadToolSetting("DeliveriesExportFileName"), DeliveriesFile());
+    EXPECT_EQ(ReadToolSetting("DeliveryPricesRoundFactor"), "<missing>") << "the end of the program wrote the holder";
+}
+
+TEST_F(OperatorTest, APlainStartAndCloseWritesNoMachineSettings)
+{
+    // No store at all: the start says that no location is set, the close stores only the
+    // main window's own choices (loading the settings creates their empty key).
+    StartProgramAnsweringTheBox();
+    CloseProgram();
+    for (const char* name : {"DatabaseHostName", "DatabaseFolder", "DeliveriesExportFileName", "SalesExportFileName",
+                             "AllowMultipleInstance", "DeliveryPricesRoundFactor", "IncludeVAT"})
+        EXPECT_EQ(ReadToolSetting(name), "<missing>") << name;
+    EXPECT_EQ(ReadMainFormValue("Operations"), "0,");
+
+    // A value of the wrong type, shown as its default, stays as it was.
+    {
+        TRegistry registry(TRootKey::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(registry.OpenKey(ExportKredoraOptionsKey, true));
+        registry.WriteInteger("DatabaseHostName", 1);
+    }
+    const std::string machine = ReadFileBytes(RegistryRootFileName(TRootKey::HKEY_LOCAL_MACHINE));
+    // The value's error, then the connect error.
+    WhenModalActive([](QWidget* box) {
+        box->close();
+        WhenModalActive([](QWidget* next) { next->close(); });
+    });
+    StartProgram();
+    RunUntilIdle();
+    CloseProgram();
+    EXPECT_EQ(ReadFileBytes(RegistryRootFileName(TRootKey::HKEY_LOCAL_MACHINE)), machine);
+}
+
+TEST_F(OperatorTest, DecliningTheMoveToANewLocationWritesNothing)
+{
+    WriteGoodSettings();
+    StartProgram();
+    const TStoreBytes before = StoreBytes();
+    const std::string otherSales = m_folders->Out() + "/other.txt";
+    QTimer::singleShot(0, [] {
+        WhenMessageBoxActive([](QWidget* box) { PressMessageButton(box, "No"); });
+    });
+    WithSettingsWindow([&](TSettingsFrm& settings) {
+        TypeInto(settings.edDBFolder, QString::fromStdString(m_folders->Root() + "/wrong"));
+        TypeInto(settings.edSales, QString::fromStdString(otherSales));
+        QTest::mouseClick(settings.btnOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(m_dataModule->Connected());
+    EXPECT_TRUE(StoreBytes() == before);
+    EXPECT_EQ(Settings().DatabaseFolder, s_database->Folder());
+    EXPECT_EQ(Settings().SalesExportFileName, SalesFile());
+    CloseProgram();
+
+    // The next start still finds the database.
+    StartProgram();
+    EXPECT_TRUE(m_dataModule->Connected());
+}
+
+TEST_F(OperatorTest, ConfirmedSettingsAreWritten)
+{
+    WriteGoodSettings();
+    StartProgram();
+    const std::string otherSales = m_folders->Out() + "/other.txt";
+    WithSettingsWindow([&](TSettingsFrm& settings) {
+        TypeInto(settings.edSales, QString::fromStdString(otherSales));
+        QTest::mouseClick(settings.btnOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(ReadToolSetting("SalesExportFileName"), otherSales);
+    EXPECT_EQ(Form().GetExportFileName(1), otherSales);
+}
+
+TEST_F(OperatorTest, ARefusedFileNameSaysWhyBesideTheButtons)
+{
+    struct TCase {
+        std::string Path;
+        const char* Says;
+    };
+    const std::vector<TCase> cases = {
+        {m_folders->Root() + "/missing/s.txt", "няма папка"},
+        {m_folders->Out() + "/s.csv", ".txt"},
+        {"s.txt", "липсва папка"},
+    };
+    WriteGoodSettings();
+    StartProgram();
+    for (const TCase& refused : cases) {
+        SCOPED_TRACE(refused.Path);
+        QString shown;
+        QString hint;
+        WithSettingsWindow([&](TSettingsFrm& settings) {
+            EXPECT_TRUE(settings.lblFileProblem->text().isEmpty());
+            TypeInto(settings.edSales, QString::fromStdString(refused.Path));
+            QTest::mouseClick(settings.btnOK, Qt::LeftButton);
+            RunUntilIdle();
+            EXPECT_TRUE(settings.isVisible()) << "Потвърди was refused";
+            shown = settings.lblFileProblem->text();
+            hint = settings.edSales->toolTip();
+            Snapshot(&settings, "settings-refused-file");
+            QTest::keyClick(settings.edSales, Qt::Key_Escape);
+        });
+        EXPECT_TRUE(shown.startsWith(QString::fromUtf8("Продажби: "))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(refused.Says))) << shown.toStdString();
+        EXPECT_EQ(hint, shown.mid(QString::fromUtf8("Продажби: ").size()));
+    }
+}
+
+// ---- Dates as typed ----------------------------------------------------------------------------
+
+TEST_F(OperatorTest, ATypedDateIsKeptAndThePeriodRulesApplyWhenTheFieldIsLeft)
+{
+    WriteGoodSettings();
+    StartProgram();
+    // The digits as typed over the whole date: each complete section hands on to the next.
+    const auto typeDate = [](TZelObjectDateTimePicker* picker, const QString& text, Qt::Key leaveWith) {
+        picker->setFocus();
+        picker->setSelectedSection(QDateTimeEdit::DaySection);
+        QTest::keyClicks(picker, QString(text).remove(QLatin1Char('.')));
+        QTest::keyClick(picker, leaveWith);
+    };
+    // The 31st over a month whose 31st lies after today, left with Enter and with Tab.
+    for (const Qt::Key leave : {Qt::Key_Return, Qt::Key_Tab}) {
+        Form().dtpStartDate->SetDateTime(Today());
+        Form().dtpEndDate->SetDateTime(Today());
+        typeDate(Form().dtpStartDate, QStringLiteral("01.03.2024"), leave);
+        typeDate(Form().dtpEndDate, QStringLiteral("31.03.2024"), leave);
+        RunUntilIdle();
+        EXPECT_FALSE(Form().dtpEndDate->hasFocus()) << "the field was left";
+        EXPECT_EQ(DayNumber(Form().dtpStartDate->DateTime()), DayNumber(EncodeDate(2024, 3, 1)));
+        EXPECT_EQ(DayNumber(Form().dtpEndDate->DateTime()), DayNumber(EncodeDate(2024, 3, 31)));
+    }
+
+    // A date after today is changed when the field is left, and the picker shows the change.
+    const DateParts today = DecodeDate(Today());
+    const QString nextYear = QStringLiteral("01.01.%1").arg(today.Year + 1);
+    typeDate(Form().dtpEndDate, nextYear, Qt::Key_Return);
+    EXPECT_EQ(DayNumber(Form().dtpEndDate->DateTime()), DayNumber(Today()));
+    EXPECT_EQ(Form().dtpEndDate->date(), TZelObjectDateTimePicker::DateFromDayNumber(Today()));
+}
+
+TEST_F(OperatorTest, AnExportStartedWhileADateIsBeingTypedKeepsThePeriodRules)
+{
+    WriteGoodSettings();
+    StartProgram();
+    Form().dtpStartDate->SetDateTime(EncodeDate(2026, 10, 20));
+    Form().dtpEndDate->SetDateTime(EncodeDate(2026, 10, 25));
+    // Typed into the start, not left: an inverted period.
+    Form().dtpStartDate->setFocus();
+    Form().dtpStartDate->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClicks(Form().dtpStartDate, QStringLiteral("28"));
+    ASSERT_EQ(DayNumber(Form().dtpStartDate->DateTime()), DayNumber(EncodeDate(2026, 10, 28)));
+    WhenMessageBoxActive([](QWidget* box) { PressMessageButton(box, "OK"); });
+    Form().ExportData();
+    EXPECT_EQ(DayNumber(Form().dtpStartDate->DateTime()), DayNumber(EncodeDate(2026, 10, 28)));
+    EXPECT_EQ(DayNumber(Form().dtpEndDate->DateTime()), DayNumber(EncodeDate(2026, 10, 28)));
+}
+
+// ---- Messages that say where and why ---------------------------------------------------------
+
+TEST(ConnectErrorTextTest, FirstLineThenTheLocationThenTheReason)
+{
+    struct TCase {
+        TDM::TConnectFailure Failure;
+        std::string Expected;
+    };
+    const std::vector<TCase> cases = {
+        {{"127.0.0.1:/srv/a/Medikon2.gdb", "I/O error during \"open\"\nNo such file or directory\n", 335544344},
+         "Грешка при свързване с базата данни!\rБаза данни: 127.0.0.1:/srv/a/Medikon2.gdb\r"
+         "Причина: I/O error during \"open\"\rNo such file or directory"},
+        {{"", "", 0},
+         "Грешка при свързване с базата данни!\rНе е зададено местоположение на базата данни (бутон \"Настройки\")."},
+        {{"server:/x/Medikon2.gdb", "", 0}, "Грешка при свързване с базата данни!\rБаза данни: server:/x/Medikon2.gdb"},
+        {{"", "Invalid data type for 'DatabaseFolder'", 0},
+         "Грешка при свързване с базата данни!\rПричина: Invalid data type for 'DatabaseFolder'"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ConnectErrorText(c.Failure), c.Expected);
+}
+
+TEST_F(OperatorTest, AFailedConnectSaysWhereAndWhy)
+{
+    struct TCase {
+        const char* Name;
+        std::string Folder;
+        std::string Location;
+    };
+    const std::string gdbGiven = s_database->Path();
+    const std::vector<TCase> cases = {
+        {"missing folder", m_folders->Root() + "/missing", "127.0.0.1:" + m_folders->Root() + "/missing/Medikon2.gdb"},
+        {"the file instead of its folder", gdbGiven, "127.0.0.1:" + gdbGiven + "/Medikon2.gdb"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteToolSettings(c.Folder, DeliveriesFile(), SalesFile());
+        QString text;
+        WhenMessageBoxActive([&text](QWidget* box) {
+            text = MessageBoxText(box);
+            Snapshot(box, "connect-error");
+            PressMessageButton(box, "OK");
+        });
+        StartProgram();
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 3) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(lines[0], QString::fromUtf8("Грешка при свързване с базата данни!"));
+        EXPECT_EQ(lines[1], QString::fromUtf8("База данни: ") + QString::fromStdString(c.Location));
+        EXPECT_TRUE(lines[2].startsWith(QString::fromUtf8("Причина: ")) && lines[2].size() > 12)
+            << lines[2].toStdString();
+        CloseProgram();
+    }
+}
+
+TEST_F(OperatorTest, AnExportErrorOnAFileNamesThePath)
+{
+    const std::string missing = m_folders->Root() + "/gone/Import_Deliveries.txt";
+    WriteToolSettings(s_database->Folder(), missing, SalesFile());
+    StartProgram();
+    Form().dtpStartDate->SetDateTime(EncodeDate(2026, 10, 1));
+    Form().dtpEndDate->SetDateTime(EncodeDate(2026, 10, 2));
+    QString text;
+    WhenMessageBoxActive([&text](QWidget* box) {
+        text = MessageBoxText(box);
+        box->close();
+    });
+    QTest::mouseClick(Form().btnExport, Qt::LeftButton);
+    EXPECT_EQ(text.toStdString(), "Възникна грешка по време на процеса!\nInvalid filename\nФайл: " + missing + ".");
+}
+
+// ---- The login box ----------------------------------------------------------------------------
+
+TEST_F(OperatorTest, ARefusedLoginAsksForUserAndPasswordAndRemembersThemOnlyWhenAsked)
+{
+    const TNoSessionBus noSecretStore;
+    for (const bool remember : {false, true}) {
+        SCOPED_TRACE(remember ? "remember" : "this run only");
+        WriteGoodSettings();
+        WriteToolValue("DatabasePassword", kWrongPassword);
+        QString note;
+        QString userShown;
+        bool masked = false;
+        WhenModalActive([&](QWidget* box) {
+            auto* login = qobject_cast<TLoginDlg*>(box);
+            ASSERT_NE(login, nullptr) << "not the login box";
+            note = login->lblNote->text();
+            Snapshot(login, "login-box");
+            userShown = login->edUserName->text();
+            masked = login->edPassword->echoMode() == QLineEdit::Password && login->edPassword->text().isEmpty();
+            QTest::keyClicks(login->edPassword, QString::fromStdString(TestDatabase::SysdbaPassword()));
+            if (remember)
+                QTest::mouseClick(login->cbRemember, Qt::LeftButton);
+            QTest::mouseClick(login->btnOK, Qt::LeftButton);
+        });
+        StartProgram();
+        EXPECT_TRUE(m_dataModule->Connected());
+        EXPECT_TRUE(Form().btnExport->isEnabled());
+        EXPECT_EQ(userShown, QStringLiteral("SYSDBA"));
+        EXPECT_TRUE(masked);
+        EXPECT_TRUE(note.startsWith(QString::fromUtf8("Грешка при свързване с базата данни!\nБаза данни: 127.0.0.1:")))
+            << note.toStdString();
+        EXPECT_FALSE(note.contains(QString::fromLatin1(kWrongPassword)));
+        CloseProgram();
+        const std::string machineFile = RegistryRootFileName(TRootKey::HKEY_LOCAL_MACHINE);
+        EXPECT_EQ(ReadToolSetting("DatabasePassword"), remember ? TestDatabase::SysdbaPassword() : kWrongPassword);
+        struct stat info {};
+        ASSERT_EQ(::stat(machineFile.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << "the file that holds the password";
+        RemoveRegistryFiles();
+    }
+}
+
+TEST_F(OperatorTest, CancellingTheLoginBoxTellsTheRefusal)
+{
+    WriteGoodSettings();
+    WriteToolValue("DatabasePassword", kWrongPassword);
+    WhenModalActive([](QWidget* box) {
+        ASSERT_NE(qobject_cast<TLoginDlg*>(box), nullptr);
+        QTest::keyClicks(qobject_cast<TLoginDlg*>(box)->edPassword, QStringLiteral("typed-secret"));
+        QTest::mouseClick(qobject_cast<TLoginDlg*>(box)->btnCancel, Qt::LeftButton);
+    });
+    const QString message = StartProgramAnsweringTheBox();
+    EXPECT_FALSE(m_dataModule->Connected());
+    EXPECT_TRUE(message.startsWith(QString::fromUtf8("Грешка при свързване с базата данни!\n"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("typed-secret")));
+    EXPECT_FALSE(message.contains(QString::fromLatin1(kWrongPassword)));
+}
+
+TEST_F(OperatorTest, IscUserAndIscPasswordGiveTheLogin)
+{
+    WriteGoodSettings();
+    WriteToolValue("DatabasePassword", kWrongPassword);
+    const TEnvironmentValue user("ISC_USER", "SYSDBA");
+    const TEnvironmentValue password("ISC_PASSWORD", TestDatabase::SysdbaPassword());
+    StartProgram();
+    EXPECT_TRUE(m_dataModule->Connected()) << "no login box was needed";
+}
+
+TEST_F(OperatorTest, TheSettingsWindowGivesALoginForTheNextConnect)
+{
+    const TNoSessionBus noSecretStore;
+    WriteGoodSettings();
+    WriteToolValue("DatabasePassword", kWrongPassword);
+    // The start-up login is cancelled: unconnected.
+    WhenModalActive([](QWidget* box) { box->close(); });
+    StartProgramAnsweringTheBox();
+    ASSERT_FALSE(m_dataModule->Connected());
+    QTimer::singleShot(0, [] { WhenMessageBoxActive([](QWidget* box) { PressMessageButton(box, "Yes"); }); });
+    WithSettingsWindow([](TSettingsFrm& settings) {
+        WhenModalActive([](QWidget* box) {
+            auto* login = qobject_cast<TLoginDlg*>(box);
+            ASSERT_NE(login, nullptr);
+            QTest::keyClicks(login->edPassword, QString::fromStdString(TestDatabase::SysdbaPassword()));
+            QTest::mouseClick(login->btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(settings.sbLogin, Qt::LeftButton);
+        QTest::mouseClick(settings.btnOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(m_dataModule->Connected());
+    EXPECT_EQ(ReadToolSetting("DatabasePassword"), kWrongPassword) << "not asked to remember";
+}
+
+// ---- Smaller ----------------------------------------------------------------------------------
+
+TEST_F(OperatorTest, TheWaitWindowIsGoneBeforeTheOutcomeBox)
+{
+    WriteGoodSettings();
+    StartProgram();
+    Form().dtpStartDate->SetDateTime(EncodeDate(2026, 10, 1));
+    Form().dtpEndDate->SetDateTime(EncodeDate(2026, 10, 2));
+    bool waitVisible = true;
+    WhenMessageBoxActive([&](QWidget* box) {
+        waitVisible = Form().WaitForm().isVisible();
+        PressMessageButton(box, "OK");
+    });
+    QTest::mouseClick(Form().btnExport, Qt::LeftButton);
+    EXPECT_FALSE(waitVisible);
+}
+
+TEST_F(OperatorTest, TheInformationWindowClosesWithItsButton)
+{
+    WriteGoodSettings();
+    StartProgram();
+    bool closedByButton = false;
+    WhenModalActive([&](QWidget* box) {
+        auto* information = qobject_cast<TfrmInformation*>(box);
+        ASSERT_NE(information, nullptr);
+        EXPECT_EQ(information->btnClose->text(), QString::fromUtf8("Затвори"));
+        EXPECT_EQ(information->btnClose->focusPolicy(), Qt::NoFocus);
+        Snapshot(information, "information-window");
+        QTest::mouseClick(information->btnClose, Qt::LeftButton);
+        closedByButton = !information->isVisible();
+    });
+    QTest::mouseClick(Form().btnInfo, Qt::LeftButton);
+    EXPECT_TRUE(closedByButton);
+}
+
+TEST_F(OperatorTest, TheStatusCountsStayWholeAtTheDesignWidth)
+{
+    WriteGoodSettings();
+    StartProgram();
+    for (const int width : {TMainFrm::FormWidth, 470, 900}) {
+        SCOPED_TRACE(width);
+        Form().resize(width, TMainFrm::FormHeight);
+        RunUntilIdle();
+        const int gripLeft = Form().sbMain->width() - TZelStatusBarGrip::Width;
+        for (const int panel : {1, 2, 3, 4}) {
+            const QRect rect = Form().sbMain->GetPanelRect(panel);
+            EXPECT_LE(rect.right(), gripLeft) << "panel " << panel << " runs under the size grip; bar "
+                                              << Form().sbMain->width() << ", gauge "
+                                              << Form().sbMain->Panels()[0].Width() << ", panel width "
+                                              << Form().sbMain->Panels()[panel].Width();
+            EXPECT_GE(rect.width(), Form().sbMain->Panels()[panel].Width() - 4) << "panel " << panel;
+        }
+    }
+    EXPECT_EQ(Form().sbMain->Panels()[0].Width(), 220) << "a wide window keeps the gauge's own width";
+    Form().resize(TMainFrm::FormWidth, TMainFrm::FormHeight);
+    RunUntilIdle();
+    Snapshot(&Form(), "main-window");
+}
+
+TEST(QtTranslationsTest, QtsOwnTextsAreBulgarianInABulgarianLocale)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
+    InstallQtTranslations();
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), QString::fromUtf8("Отказ"));
+    EXPECT_NE(buttons.button(QDialogButtonBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Yes"));
+    // The settings window's save dialog, as the user sees it.
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.show();
+    const auto* save = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), QString::fromUtf8("Отказ"));
+    Snapshot(&dialog, "save-dialog-bg");
+    QLocale::setDefault(previous);
+}
+
+// A secret store on a session bus of its own (the ctest entry starts dbus-run-session and an
+// unlocked gnome-keyring-daemon in a scratch home): the remembered login goes there, not
+// into the registry store's file, and the next start finds it.
+TEST(SecretStoreTest, ARememberedLoginGoesToTheSecretStoreWhereOneRuns)
+{
+    if (!SessionBusNamed()) {
+        if (std::getenv("KREDORA_REQUIRE_SECRET_STORE"))
+            FAIL() << "KREDORA_REQUIRE_SECRET_STORE is set, but there is no session bus";
+        GTEST_SKIP() << "needs a session bus with a secret store";
+    }
+    TTestFolders folders;
+    TDatabaseCredentials credentials;
+    credentials.UserName = "PHARMACIST";
+    credentials.Password = "secret-in-the-keyring-5";
+    const TRememberOutcome outcome = RememberCredentials(credentials);
+    ASSERT_TRUE(outcome.Place.has_value()) << outcome.Error;
+    EXPECT_EQ(*outcome.Place, TCredentialPlace::SecretStore);
+    EXPECT_FALSE(FileExists(RegistryRootFileName(TRootKey::HKEY_LOCAL_MACHINE))) << "the password went into a file";
+    const std::optional<TDatabaseCredentials> read = ReadCredentialsFromSecretStore();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->UserName, credentials.UserName);
+    EXPECT_EQ(read->Password, credentials.Password);
+}
+
+} // namespace
