@@ -4,6 +4,8 @@
 #include "platform/Exception.h"
 #include "platform/RegIniFile.h"
 #include "platform/RegistryException.h"
+#include "platform/RegistryRootFile.h"
+#include "platform/TextEncoding.h"
 #include "settings/DatabaseCredentials.h"
 
 #include <ibase.h>
@@ -58,6 +60,7 @@ std::string TDM::DatabaseNameFor(const std::string& host, const std::string& fol
 
 bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
 {
+    m_connectFailureReason.clear();
     try {
         if (m_transaction.InTransaction()) {
             try {
@@ -87,6 +90,9 @@ bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
     } catch (const ERegistryException& error) {
         // A user name or password stored with another type than a string: said, not guessed at.
         m_connectError = error.what();
+    } catch (const std::exception& error) {
+        // the server's or the system's reason: refused, no route, timed out, login refused
+        m_connectFailureReason = MessageToUtf8(error.what());
     } catch (...) {
     }
     m_transaction.Reset();
@@ -118,6 +124,10 @@ bool TDM::ConnectFromKey(const std::string& keyPath, const std::string& subSecti
 bool TDM::ConnectFromRegistry()
 {
     m_connectError.clear();
+    if (const std::optional<std::string> problem = RegistryRootProblem(TRootKey::HKEY_LOCAL_MACHINE)) {
+        m_connectError = *problem;
+        return false;
+    }
     try {
         if (ConnectFromKey(kMedikonKey, "Options", true))
             return true;

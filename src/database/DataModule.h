@@ -24,6 +24,9 @@ public:
     // with the error in ConnectError().
     bool ConnectFromRegistry();
     const std::string& ConnectError() const { return m_connectError; }
+    // Why the latest ConnectDatabase failed, in the words of the server or the system (UTF-8);
+    // empty after a success or when it failed before asking the server.
+    const std::string& ConnectFailureReason() const { return m_connectFailureReason; }
     void SetConnectError(const std::string& error) { m_connectError = error; }
     // A user name or password that replaces the stored one in every later connection.
     void OverrideCredentials(std::optional<std::string> userName, std::optional<std::string> password);
@@ -57,6 +60,7 @@ private:
     std::string m_connectedHost;
     std::string m_connectedFolder;
     std::string m_connectError;
+    std::string m_connectFailureReason;
     std::optional<std::string> m_userNameOverride;
     std::optional<std::string> m_passwordOverride;
 };
