@@ -44,11 +44,6 @@ QString OperationsName(TCliOperations operations)
     return QStringLiteral("all");
 }
 
-QJsonValue OptionalText(const std::string& text)
-{
-    return text.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(Text(text));
-}
-
 // The database location is a path, too: kept recoverable when it is not UTF-8.
 void InsertDatabase(QJsonObject& report, const std::string& database)
 {
@@ -149,11 +144,19 @@ std::string BuildCliReport(const TCliReportRun& run)
         {"filters", QJsonObject{{"deliveryType", options.DeliveryTypeId}, {"saleType", options.SaleTypeId}}},
         {"outcome", Text(CliOutcomeName(run.ExitStatus))},
         {"exitStatus", run.ExitStatus},
-        {"error", OptionalText(ErrorText(run))},
         {"files", files},
         {"steps", steps},
     };
     InsertDatabase(report, run.Record.Database);
+    // The error may quote a file name: kept recoverable like the paths.
+    const std::string error = ErrorText(run);
+    if (error.empty())
+        report["error"] = QJsonValue(QJsonValue::Null);
+    else
+        InsertRecoverableName(report, QStringLiteral("error"), error);
+    // Beside the error, why a connection failed: the message itself never says.
+    const std::string& reason = run.Record.ConnectFailureReason;
+    report["reason"] = reason.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(Text(reason));
     return QJsonDocument(report).toJson(QJsonDocument::Indented).toStdString();
 }
 
