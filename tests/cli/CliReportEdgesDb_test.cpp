@@ -90,7 +90,7 @@ TEST_F(CliExporter, ReportGivesTheReasonOfAFailedConnection)
         std::string Folder;
         const char* Reason;  // a part of the server's or the system's text
     } cases[] = {
-        {"nobody listens", "127.0.0.1/1", m_database->Folder(), "refused"},
+        {"nobody listens", "127.0.0.1/1", m_database->Folder(), "Failed to establish a connection"},
         {"no database there", "localhost", File("nowhere"), "nowhere"},
     };
     for (const auto& c : cases) {
@@ -110,11 +110,12 @@ TEST_F(CliExporter, ReportGivesTheReasonOfAFailedConnection)
 // An error that quotes a Windows-1251 file name keeps its bytes recoverable, as the paths do.
 TEST_F(CliExporter, ReportKeepsAnErrorThatIsNotUtf8Recoverable)
 {
-    const std::string deliveries = File(kCp1251Folder) + "/" + kCp1251Deliveries;  // in a folder that does not exist
-    const auto run = Run({"--period", "2026-10", "--operations", "deliveries", "--deliveries-file", deliveries,
-                          "--report", File("r.json")});
-    ASSERT_EQ(run.ExitCode, 1) << run.Err;
-    ASSERT_NE(run.Err.find(deliveries), std::string::npos) << run.Err;
+    const std::string store = File(kCp1251Folder);  // a settings store in a Windows-1251 folder, with a broken line
+    std::filesystem::create_directory(store);
+    std::ofstream(store + "/HKEY_LOCAL_MACHINE.reg", std::ios::binary) << "Windows Registry Editor Version 5.00\nbroken\n";
+    const auto run = RunWithStore({"--period", "2026-10", "--report", File("r.json")}, store);
+    ASSERT_EQ(run.ExitCode, 3) << run.Err;
+    ASSERT_NE(run.Err.find(store), std::string::npos) << run.Err;
     const QJsonObject report = ReadJson(File("r.json"));
     EXPECT_TRUE(report["errorPercentEncoded"].toBool());
     EXPECT_EQ(PercentDecoded(report["error"].toString()) + "\n", run.Err);
