@@ -27,8 +27,8 @@ std::string Seconds(long long milliseconds)
 } // namespace
 
 TChainScheduler::TChainScheduler(const TChainOptions& options, std::vector<TChainOutcome>& outcomes,
-                                 std::ostream& err)
-    : m_options(options), m_outcomes(outcomes), m_err(err)
+                                 TChainProgress& progress)
+    : m_options(options), m_outcomes(outcomes), m_progress(progress)
 {
 }
 
@@ -146,13 +146,13 @@ void TChainScheduler::WaitForChange() const
 void TChainScheduler::TellStarted(const TChainOutcome& outcome)
 {
     if (m_options.Progress)
-        m_err << "export-kredora-cli: " << outcome.Pharmacy.Name << ": started (" << m_next << " of "
-              << m_outcomes.size() << ")" << std::endl;
+        m_progress.Line("export-kredora-cli: " + outcome.Pharmacy.Name + ": started (" + std::to_string(m_next) +
+                        " of " + std::to_string(m_outcomes.size()) + ")");
 }
 
 void TChainScheduler::TellEnded(const TChainOutcome& outcome)
 {
     if (m_options.Progress)
-        m_err << "export-kredora-cli: " << outcome.Pharmacy.Name << ": " << outcome.Outcome << " after "
-              << Seconds(outcome.DurationMs()) << std::endl;
+        m_progress.Line("export-kredora-cli: " + outcome.Pharmacy.Name + ": " + outcome.Outcome + " after " +
+                        Seconds(outcome.DurationMs()));
 }

@@ -3,6 +3,7 @@
 #include "ChainOptions.h"
 #include "ChainPharmacy.h"
 #include "ChainProcess.h"
+#include "ChainProgress.h"
 
 #include <chrono>
 #include <list>
@@ -15,7 +16,7 @@
 // later) and the scheduler returns when the last has ended: no run is ever left behind.
 class TChainScheduler {
 public:
-    TChainScheduler(const TChainOptions& options, std::vector<TChainOutcome>& outcomes, std::ostream& err);
+    TChainScheduler(const TChainOptions& options, std::vector<TChainOutcome>& outcomes, TChainProgress& progress);
 
     // The termination signal that stopped the chain, or 0.
     int Run();
@@ -43,7 +44,7 @@ private:
 
     const TChainOptions& m_options;
     std::vector<TChainOutcome>& m_outcomes;
-    std::ostream& m_err;
+    TChainProgress& m_progress;
     std::list<TRunning> m_running;
     size_t m_next = 0;
 };
