@@ -299,3 +299,22 @@ TEST(ImportFileChecker, FindsTheReadingOfManySeparatorsInThreeTexts)
     EXPECT_EQ(check.SeparatorNotes[0].Reason,
               "three or more texts hold \"|\" (one reading: the fields named), which gives the line 63 fields instead of 16");
 }
+
+// A remark of the database with 80 "|" (the exporter writes it as it is): the line is the
+// exporter's own and is read with the remark whole, its amounts where they belong.
+TEST(ImportFileChecker, ARemarkWithEightySeparatorsIsTheExportersOwnLine)
+{
+    const std::string remark = "\xC7\xE0\xE1\xE5\xEB\xE5\xE6\xEA\xE0 " + std::string(80, '|');
+    const std::string line = Replace(kHealthFundSale, "|5|", "|5|" + remark);
+    const TImportFileCheck check = CheckImportText(File({kHealthFundSale, line}));
+    EXPECT_TRUE(check.Valid()) << (check.Problems.empty() ? "" : check.Problems[0].Reason);
+    EXPECT_EQ(check.SeparatorLines, 1);
+    ASSERT_EQ(check.SeparatorNotes.size(), 1u);
+    EXPECT_EQ(check.SeparatorNotes[0].FieldName, "remark");
+    const TImportFileCheck plain = CheckImportText(File({kHealthFundSale, kHealthFundSale}));
+    ASSERT_EQ(check.Totals.size(), plain.Totals.size());
+    for (std::size_t i = 0; i < plain.Totals.size(); ++i) {
+        EXPECT_EQ(check.Totals[i].Column, plain.Totals[i].Column);
+        EXPECT_EQ(check.Totals[i].Sum, plain.Totals[i].Sum);
+    }
+}
