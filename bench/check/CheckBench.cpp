@@ -1,12 +1,13 @@
 // Times the import file checker (export-kredora-cli --check) and the control totals on a
 // synthesised whole-year sales file, or on the files named on the command line.
 //
-//   check_bench [--lines N] [--repeat R] [FILE...]
+//   check_bench [--lines N] [--repeat R] [--separator-lines M] [FILE...]
 
 #include "check/ControlTotals.h"
 #include "check/ImportFileChecker.h"
-#include "platform/MappedFile.h"
+#include "platform/FileContent.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -107,7 +108,7 @@ void TimeFile(const std::string& path, int repeat)
         std::cout << path << ": cannot read: " << check.ReadError << "\n";
         return;
     }
-    TMappedFile file;
+    TFileContent file;
     file.Open(path);
     const double megabytes = static_cast<double>(file.Content().size()) / 1e6;
 
@@ -144,23 +145,81 @@ void TimeFile(const std::string& path, int repeat)
     row("control totals", totalsBest, totalsBestCpu);
 }
 
+// A sale line whose document number, customer code and remark share 47 "|" (63 fields, so
+// that neither one nor two texts can hold them all), and a plain sale line of the same size.
+std::string ManySeparatorsLine(int i)
+{
+    std::string number = "F";
+    for (int k = 0; k < 45; ++k)
+        number += "|" + std::to_string(k % 10);
+    return "3|" + number + "|05.03.2025|70|1|Name||" + std::to_string(i % 3000 + 1) +
+           "|Art|pcs|1.000|2.25|2.25|2|0|5|r|s";
+}
+
+std::string PlainLineOfSize(int i, std::size_t size)
+{
+    std::string line = "3|101|05.03.2025|701|Name||" + std::to_string(i % 3000 + 1) + "|Art|pcs|1.000|2.25|2.25|2|0|5|";
+    line.append(size > line.size() ? size - line.size() : 0, 'r');
+    return line;
+}
+
+double BestCheckSeconds(const std::string& text, int repeat, TImportFileCheck& check)
+{
+    double best = 1e30;
+    for (int i = 0; i < repeat; ++i) {
+        const std::clock_t cpuStart = std::clock();
+        check = CheckImportText(text);
+        best = std::min(best, CpuSeconds(cpuStart));
+    }
+    return best;
+}
+
+// Lines whose texts hold many "|" are read by a search over the ways to share them; its cost
+// per line, against a plain line of the same size, shows that it grows with the line, not with
+// the ways.
+void TimeManySeparators(int lines, int repeat)
+{
+    std::string many;
+    std::string plain;
+    for (int i = 0; i < lines; ++i) {
+        const std::string line = ManySeparatorsLine(i);
+        many += line + "\r\n";
+        plain += PlainLineOfSize(i, line.size()) + "\r\n";
+    }
+    TImportFileCheck manyCheck;
+    TImportFileCheck plainCheck;
+    const double manySeconds = BestCheckSeconds(many, repeat, manyCheck);
+    const double plainSeconds = BestCheckSeconds(plain, repeat, plainCheck);
+    std::printf("lines with 47 \"|\" in three texts (63 fields, %zu bytes a line), %d lines: %s, %lld read with "
+                "their separators\n",
+        many.size() / static_cast<std::size_t>(lines), lines, manyCheck.Valid() ? "valid" : "INVALID",
+        static_cast<long long>(manyCheck.SeparatorLines));
+    std::printf("  many \"|\": %9.0f ns/line (CPU)   plain lines of the same size: %7.0f ns/line   ratio %.1f\n",
+        manySeconds / lines * 1e9, plainSeconds / lines * 1e9, manySeconds / plainSeconds);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     long long lines = 3000000;
     int repeat = 3;
+    int separatorLines = 1000;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--lines" && i + 1 < argc) {
             lines = std::atoll(argv[++i]);
+        } else if (arg == "--separator-lines" && i + 1 < argc) {
+            separatorLines = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--repeat" && i + 1 < argc) {
             repeat = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--help" || (!arg.empty() && arg[0] == '-')) {
-            std::cout << "Usage: check_bench [--lines N] [--repeat R] [FILE...]\n"
+            std::cout << "Usage: check_bench [--lines N] [--repeat R] [--separator-lines M] [FILE...]\n"
                          "Times the import file checker and the control totals (best of R runs) on the\n"
-                         "files, or on a synthesised sales file of N lines (default 3,000,000).\n";
+                         "files, or on a synthesised sales file of N lines (default 3,000,000), and the\n"
+                         "checker on M lines whose texts hold many \"|\" against M plain lines of the\n"
+                         "same size (default 1,000).\n";
             return arg == "--help" ? 0 : 2;
         } else {
             files.push_back(arg);
@@ -181,6 +240,7 @@ int main(int argc, char** argv)
         std::printf("synthesised %lld sales lines in %.1f s\n", lines, Seconds(start));
         TimeFile(synthesised, repeat);
         std::remove(synthesised.c_str());
+        TimeManySeparators(separatorLines, repeat);
     } catch (const std::exception& error) {
         std::cerr << "check_bench: " << error.what() << "\n";
         return 1;

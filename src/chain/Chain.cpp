@@ -111,7 +111,13 @@ int RunChainOf(const TChainOptions& options, const std::vector<TChainPharmacy>& 
     }
     const QDateTime started = QDateTime::currentDateTimeUtc();
     std::vector<TChainOutcome> outcomes = OutcomesFor(options, pharmacies, started);
-    int signalNumber = TChainScheduler(options, outcomes, err).Run();
+    err.flush();
+    TChainProgress progress(STDERR_FILENO);
+    int signalNumber = TChainScheduler(options, outcomes, progress).Run();
+    const std::size_t dropped = progress.Dropped();
+    if (dropped > 0)
+        progress.Line("export-kredora-cli: " + std::to_string(dropped) +
+                      " progress lines were dropped: standard error did not take them at once");
     if (signalNumber == 0)  // arrived after the last run ended: the chain still does not claim success
         signalNumber = TTerminationSignals::Received();
     const int exitStatus = ChainExitStatus(signalNumber, outcomes);
@@ -119,7 +125,7 @@ int RunChainOf(const TChainOptions& options, const std::vector<TChainPharmacy>& 
         err << "export-kredora-cli: the chain was interrupted by " << SignalDescription(signalNumber) << "\n";
     const TChainReportRun run{options.ListFile, options.OutputFolder,  options.Jobs, options.TimeoutSeconds,
                               options.Export,   outcomes,             exitStatus,   started,
-                              QDateTime::currentDateTimeUtc()};
+                              QDateTime::currentDateTimeUtc(), dropped};
     if (options.ReportFile && !WriteChainReport(*options.ReportFile, run))
         err << "export-kredora-cli: the report cannot be written to '" << *options.ReportFile << "'\n";
     PrintChainSummary(outcomes, out);

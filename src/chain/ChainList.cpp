@@ -1,10 +1,14 @@
 #include "ChainList.h"
 
 #include "platform/TerminationSignals.h"
+#include "platform/TextEncoding.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <vector>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
@@ -16,6 +20,9 @@
 namespace {
 
 const size_t kMaxNameLength = 64;
+// A list names pharmacies, a line each: far below this. Anything larger (a database file named
+// by mistake) is refused before it is read, a pipe once this much has come.
+const size_t kMaxListBytes = size_t{4} << 20;
 // How soon a termination signal is noticed while the list is read from a pipe.
 const int kSignalCheckMs = 100;
 
@@ -78,15 +85,48 @@ TChainPharmacy ParseLine(const std::string& line, int number)
     pharmacy.Host = NextWord(line, at);
     pharmacy.DatabaseFolder = Trimmed(line.substr(at));
     if (pharmacy.Host.empty() || pharmacy.DatabaseFolder.empty())
-        FailAt(number, "expected NAME HOST DATABASE_FOLDER, got '" + Trimmed(line) + "'");
+        FailAt(number, "expected NAME HOST DATABASE_FOLDER, got '" + PrintableText(Trimmed(line)) + "'");
     // The run gets them as arguments: one that starts with '-' would be taken for an option
     // ("--check" turns the run into a check of files).
     if (pharmacy.Host[0] == '-' || pharmacy.DatabaseFolder[0] == '-')
-        FailAt(number, "the host and the database folder cannot start with '-', got '" + Trimmed(line) + "'");
+        FailAt(number, "the host and the database folder cannot start with '-', got '" + PrintableText(Trimmed(line)) +
+                           "'");
     if (!IsSafeName(pharmacy.Name))
-        FailAt(number, "'" + pharmacy.Name +
+        FailAt(number, "'" + PrintableText(pharmacy.Name) +
                            "' is not a pharmacy name (up to 64 letters, digits, '.', '_' or '-', not starting with '.')");
     return pharmacy;
+}
+
+// The lines of the list, with the line ends that editors write: LF, CR LF, CR alone (old Mac
+// editors), and CR CR LF (a CR LF file passed once more through a conversion) as one end.
+std::vector<std::string> ListLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '\n') {
+            lines.push_back(std::move(line));
+            line.clear();
+        } else if (c == '\r') {
+            size_t end = at;
+            while (end < text.size() && text[end] == '\r')
+                ++end;
+            const bool lineFeed = end < text.size() && text[end] == '\n';
+            // CRs before an LF end one line; CRs alone end one line each.
+            const size_t ends = lineFeed ? 1 : end - at;
+            for (size_t i = 0; i < ends; ++i) {
+                lines.push_back(std::move(line));
+                line.clear();
+            }
+            at = lineFeed ? end : end - 1;
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(std::move(line));
+    return lines;
 }
 
 } // namespace
@@ -95,11 +135,9 @@ std::vector<TChainPharmacy> ParseChainList(const std::string& text)
 {
     std::vector<TChainPharmacy> pharmacies;
     std::map<std::string, int> lineOfName;  // lowercase: names that differ in case only would share a folder elsewhere
-    std::istringstream lines(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    const std::vector<std::string> lines = ListLines(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text);
+    for (int number = 1; number <= static_cast<int>(lines.size()); ++number) {
+        const std::string& line = lines[static_cast<size_t>(number - 1)];
         const std::string content = Trimmed(line);
         if (content.empty() || content[0] == '#')
             continue;
@@ -116,14 +154,31 @@ std::vector<TChainPharmacy> ParseChainList(const std::string& text)
 
 std::vector<TChainPharmacy> ReadChainList(const std::string& path)
 {
-    const auto unreadable = [&] { return std::invalid_argument("--chain: the list '" + path + "' cannot be read"); };
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-        throw unreadable();
+    const auto refused = [&](const std::string& why) {
+        return std::invalid_argument("--chain: the list '" + PrintableText(path) + "' " + why);
+    };
+    const auto tooLarge = [&] {
+        return refused("holds more than " + std::to_string(kMaxListBytes >> 20) + " MiB: not a list of pharmacies");
+    };
     // Not blocking: a list from a pipe whose writer never ends must not keep a signal waiting.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw unreadable();
+        throw refused(std::string("cannot be read: ") + std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        throw refused(std::string("cannot be read: ") + std::strerror(reason));
+    }
+    // A device such as /dev/zero or /dev/urandom never ends and holds no list.
+    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode) && !S_ISSOCK(info.st_mode) && !::isatty(fd)) {
+        ::close(fd);
+        throw refused("is not a regular file, a pipe or a terminal");
+    }
+    if (S_ISREG(info.st_mode) && static_cast<size_t>(info.st_size) > kMaxListBytes) {
+        ::close(fd);
+        throw tooLarge();
+    }
     std::string text;
     char buffer[1 << 16];
     for (;;) {
@@ -140,17 +195,22 @@ std::vector<TChainPharmacy> ReadChainList(const std::string& path)
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count > 0) {
             text.append(buffer, static_cast<size_t>(count));
+            if (text.size() > kMaxListBytes) {
+                ::close(fd);
+                throw tooLarge();
+            }
         } else if (count == 0) {
             break;
         } else if (errno != EAGAIN && errno != EINTR) {
+            const int reason = errno;
             ::close(fd);
-            throw unreadable();
+            throw refused(std::string("cannot be read: ") + std::strerror(reason));
         }
     }
     ::close(fd);
     try {
         return ParseChainList(text);
     } catch (const std::invalid_argument& bad) {
-        throw std::invalid_argument("--chain: " + path + ", " + bad.what());
+        throw std::invalid_argument("--chain: " + PrintableText(path) + ", " + bad.what());
     }
 }

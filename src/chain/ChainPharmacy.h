@@ -40,6 +40,7 @@ struct TChainOutcome {
     std::optional<int> ExitStatus;       // the run's exit status when it exited
     std::optional<int> EndSignal;        // the signal that ended it when it did not exit
     std::string Error;
+    std::string Reason;  // why the run's connection failed, from its report (the server's or the system's words)
     bool FilesReplaced = false;
     std::optional<long long> DeliveriesLines;  // lines of the files put into place
     std::optional<long long> SalesLines;

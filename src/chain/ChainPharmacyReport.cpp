@@ -96,6 +96,7 @@ QJsonObject ChainPart(const TChainOutcome& outcome)
         {"outcome", RunOutcomeName(outcome.Outcome)},
         {"importFiles", outcome.FilesReplaced ? "replaced" : "kept"},
         {"error", outcome.Error.empty() ? QJsonValue() : QJsonValue(Text(outcome.Error))},
+        {"reason", outcome.Reason.empty() ? QJsonValue() : QJsonValue(Text(outcome.Reason))},
         {"log", outcome.Paths.LogFile.empty() ? QJsonValue() : QJsonValue(Text(outcome.Paths.LogFile))},
     };
 }
@@ -107,6 +108,8 @@ void CompletePharmacyReport(TChainOutcome& outcome, const TCliOptions& options)
     std::optional<QJsonObject> report = ReadReport(outcome.Paths.ReportFile);
     if (report && outcome.Error.empty() && !outcome.Succeeded())
         outcome.Error = (*report)["error"].toString().toStdString();
+    if (report)
+        outcome.Reason = (*report)["reason"].toString().toStdString();
     if (outcome.Error.empty() && !outcome.Succeeded())
         outcome.Error = LogTail(outcome.Paths.LogFile);
     if (outcome.Error.empty() && !outcome.Succeeded())  // e.g. a full disk took its log and its report

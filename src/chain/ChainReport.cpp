@@ -56,6 +56,7 @@ QJsonObject PharmacyEntry(const TChainOutcome& outcome, const TCliOptions& optio
         {"exitStatus", outcome.ExitStatus ? QJsonValue(*outcome.ExitStatus) : QJsonValue()},
         {"signal", outcome.EndSignal ? QJsonValue(*outcome.EndSignal) : QJsonValue()},
         {"error", OptionalText(outcome.Error)},
+        {"reason", OptionalText(outcome.Reason)},
         {"report", outcome.ReportWritten ? QJsonValue(Text(outcome.Paths.ReportFile)) : QJsonValue()},
         {"log", started && !outcome.Paths.LogFile.empty() ? QJsonValue(Text(outcome.Paths.LogFile)) : QJsonValue()},
         {"files", files},
@@ -97,8 +98,11 @@ std::string BuildChainReport(const TChainReportRun& run)
                                {"succeeded", static_cast<qint64>(counts.Succeeded)},
                                {"failed", static_cast<qint64>(counts.Failed)},
                                {"timedOut", static_cast<qint64>(counts.TimedOut)},
+                               {"interrupted", static_cast<qint64>(counts.Interrupted)},
+                               {"crashed", static_cast<qint64>(counts.Crashed)},
                                {"notStarted", static_cast<qint64>(counts.NotStarted)}}},
         {"pharmacies", pharmacies},
+        {"progressLinesDropped", static_cast<qint64>(run.ProgressLinesDropped)},
     };
     return QJsonDocument(report).toJson(QJsonDocument::Indented).toStdString();
 }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct TChainReportRun {
     int ExitStatus;
     QDateTime Started;  // UTC
     QDateTime Ended;
+    std::size_t ProgressLinesDropped = 0;  // --progress lines that standard error did not take at once
 };
 
 // The chain's report, a JSON document (see docs/report.md).

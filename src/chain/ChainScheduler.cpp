@@ -37,14 +37,14 @@ TChainScheduler::TRunner TChainScheduler::ExporterRunner(const TCliOptions& opti
 }
 
 TChainScheduler::TChainScheduler(const TChainOptions& options, std::vector<TChainOutcome>& outcomes,
-                                 std::ostream& err)
-    : TChainScheduler(options, outcomes, err, ExporterRunner(options.Export))
+                                 TChainProgress& progress)
+    : TChainScheduler(options, outcomes, progress, ExporterRunner(options.Export))
 {
 }
 
 TChainScheduler::TChainScheduler(const TChainOptions& options, std::vector<TChainOutcome>& outcomes,
-                                 std::ostream& err, TRunner runner)
-    : m_options(options), m_outcomes(outcomes), m_err(err), m_runner(std::move(runner))
+                                 TChainProgress& progress, TRunner runner)
+    : m_options(options), m_outcomes(outcomes), m_progress(progress), m_runner(std::move(runner))
 {
 }
 
@@ -178,13 +178,13 @@ void TChainScheduler::WaitForChange(bool signalSeen) const
 void TChainScheduler::TellStarted(const TChainOutcome& outcome)
 {
     if (m_options.Progress)
-        m_err << "export-kredora-cli: " << outcome.Pharmacy.Name << ": started (" << m_next << " of "
-              << m_outcomes.size() << ")" << std::endl;
+        m_progress.Line("export-kredora-cli: " + outcome.Pharmacy.Name + ": started (" + std::to_string(m_next) +
+                        " of " + std::to_string(m_outcomes.size()) + ")");
 }
 
 void TChainScheduler::TellEnded(const TChainOutcome& outcome)
 {
     if (m_options.Progress)
-        m_err << "export-kredora-cli: " << outcome.Pharmacy.Name << ": " << RunOutcomeName(outcome.Outcome) << " after "
-              << Seconds(outcome.DurationMs()) << std::endl;
+        m_progress.Line("export-kredora-cli: " + outcome.Pharmacy.Name + ": " + RunOutcomeName(outcome.Outcome) +
+                        " after " + Seconds(outcome.DurationMs()));
 }

@@ -2,6 +2,7 @@
 
 #include "ChainOptions.h"
 #include "ChainPharmacy.h"
+#include "ChainProgress.h"
 #include "platform/ChildProcess.h"
 
 #include <chrono>
@@ -26,8 +27,8 @@ public:
     };
     static TRunner ExporterRunner(const TCliOptions& options);
 
-    TChainScheduler(const TChainOptions& options, std::vector<TChainOutcome>& outcomes, std::ostream& err);
-    TChainScheduler(const TChainOptions& options, std::vector<TChainOutcome>& outcomes, std::ostream& err,
+    TChainScheduler(const TChainOptions& options, std::vector<TChainOutcome>& outcomes, TChainProgress& progress);
+    TChainScheduler(const TChainOptions& options, std::vector<TChainOutcome>& outcomes, TChainProgress& progress,
                     TRunner runner);
 
     // The termination signal that stopped the chain, or 0.
@@ -56,7 +57,7 @@ private:
 
     const TChainOptions& m_options;
     std::vector<TChainOutcome>& m_outcomes;
-    std::ostream& m_err;
+    TChainProgress& m_progress;
     TRunner m_runner;
     std::list<TRunning> m_running;
     size_t m_next = 0;

@@ -33,6 +33,10 @@ TChainCounts CountOutcomes(const std::vector<TChainOutcome>& outcomes)
             ++counts.TimedOut;
         else if (outcome.Outcome == TRunOutcome::NotStarted)
             ++counts.NotStarted;
+        else if (outcome.Outcome == "interrupted")
+            ++counts.Interrupted;
+        else if (outcome.Outcome == "crashed")
+            ++counts.Crashed;
         else
             ++counts.Failed;
     }
@@ -57,6 +61,7 @@ void PrintChainSummary(const std::vector<TChainOutcome>& outcomes, std::ostream&
             << std::setw(10) << DurationText(outcome) << "\n";
     const TChainCounts counts = CountOutcomes(outcomes);
     out << counts.Pharmacies << " pharmacies: " << counts.Succeeded << " succeeded, " << counts.Failed
-        << " failed, " << counts.TimedOut << " timed out, " << counts.NotStarted << " not started\n";
+        << " failed, " << counts.TimedOut << " timed out, " << counts.Interrupted << " interrupted, " << counts.Crashed
+        << " crashed, " << counts.NotStarted << " not started\n";
     out.flush();
 }

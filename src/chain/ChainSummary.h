@@ -9,8 +9,10 @@
 struct TChainCounts {
     size_t Pharmacies = 0;
     size_t Succeeded = 0;
-    size_t Failed = 0;  // not counting the timed-out and the not started ones
+    size_t Failed = 0;  // ended with an error of their own; each other outcome has its own count
     size_t TimedOut = 0;
+    size_t Interrupted = 0;  // ended by the chain's signal, passed on to the run
+    size_t Crashed = 0;      // ended by a signal that nobody sent them
     size_t NotStarted = 0;
 };
 

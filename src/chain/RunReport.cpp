@@ -62,8 +62,14 @@ QJsonObject BuildRunReportFrame(const TRunReportFrame& run)
         {"filters", QJsonObject{{"deliveryType", options.DeliveryTypeId}, {"saleType", options.SaleTypeId}}},
         {"outcome", RunOutcomeName(RunOutcomeOfExitStatus(run.ExitStatus))},
         {"exitStatus", run.ExitStatus},
-        {"error", OptionalText(run.ErrorText)},
     };
     InsertDatabase(report, run.Database);
+    // The error may quote a file name: kept recoverable like the paths.
+    if (run.ErrorText.empty())
+        report["error"] = QJsonValue(QJsonValue::Null);
+    else
+        InsertRecoverableName(report, QStringLiteral("error"), run.ErrorText);
+    // Beside the error, why a connection failed: the message itself never says.
+    report["reason"] = OptionalText(run.ConnectFailureReason);
     return report;
 }

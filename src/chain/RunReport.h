@@ -18,6 +18,8 @@ struct TRunReportFrame {
     std::string ErrorText;  // empty when none
     QDateTime Started;      // UTC
     QDateTime Ended;
+    // Why the connection failed, in the words of the server or the system; empty when it did not.
+    std::string ConnectFailureReason = {};
 };
 
 QJsonObject BuildRunReportFrame(const TRunReportFrame& run);

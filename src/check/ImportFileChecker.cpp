@@ -1,7 +1,7 @@
 #include "ImportFileChecker.h"
 
 #include "ImportFieldRules.h"
-#include "platform/MappedFile.h"
+#include "platform/FileContent.h"
 #include "platform/TextEncoding.h"
 
 #include <cstring>
@@ -102,9 +102,16 @@ void TImportFileChecker::CheckLine(std::string_view line, TLineEnd end)
         problem.Reason = "the line ends with LF without CR";
     else if (end == TLineEnd::Missing)
         problem.Reason = "the last line has no CR LF";
+    // A wrong line end leaves the fields readable: the document type still tells the file kind.
+    if (!problem.Reason.empty() && m_kindLine == 0 && documentType != 0) {
+        m_kindLine = m_lineNumber;
+        m_result.Kind = FileKindOfDocumentType(documentType);
+    }
     bool valid = problem.Reason.empty() &&
         (CheckBytes(line, problem) || BytesOnlyInTexts(line, documentType, layout, problem)) &&
         CheckDocumentType(m_fields, documentType, problem);
+    if (!valid && problem.Field != 0 && problem.FieldName.empty() && layout && problem.Field <= layout->Fields.size())
+        problem.FieldName = layout->Fields[problem.Field - 1].Name;
     const TImportLineFields* fields = &m_fields;
     if (valid) {
         valid = CheckLayout(m_fields, documentType, layout, problem) && CheckFields(m_fields, *layout, problem);
@@ -491,7 +498,7 @@ TImportFileCheck CheckImportText(std::string_view content)
 
 TImportFileCheck CheckImportFile(const std::string& path)
 {
-    TMappedFile file;
+    TFileContent file;
     TImportFileCheck result;
     if (file.Open(path))
         result = CheckImportText(file.Content());

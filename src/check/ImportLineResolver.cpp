@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -93,53 +94,71 @@ bool ResolveInTwoTexts(const TImportLineFields& fields, const TImportLineLayout&
     return found;
 }
 
-// The line read with any number of text fields of the layout sharing the separators: the layout's
-// fields from `at` on are matched to the line's fields from `from` on, each text field taking as
-// many line fields as the rest leaves it. A field of another format must be well-formed where it
-// lands, which cuts the search short; the whole reading is checked at its end.
-bool ResolveInSeveralTexts(const TImportLineFields& fields, const TImportLineLayout& layout, std::size_t at,
-    std::size_t from, TImportLineFields& joined, std::vector<std::size_t>& holders, TResolvedImportLine& resolved,
-    std::size_t& budget)
+// Whether the line's field fits a field of another format than a text where it lands. A date
+// number is left to the check of the whole reading: it needs the document date.
+bool FitsAlone(TFieldFormat format, std::string_view value)
 {
-    // A line that fits no reading is given up after so many steps of the search.
-    if (budget == 0)
-        return false;
-    --budget;
-    const std::size_t count = layout.Fields.size();
-    if (at == count) {
-        joined.Count = count;
-        if (from != fields.Count || !FitsImportLineLayout(joined, layout))
-            return false;
-        resolved.Fields = joined;
-        resolved.TextFields = holders;
+    if (format == TFieldFormat::DateNumber)
         return true;
-    }
-    if (fields.Count - from < count - at)
-        return false;
-    const std::size_t spare = fields.Count - from - (count - at);
-    const TFieldFormat format = layout.Fields[at].Format;
-    if (format != TFieldFormat::Text) {
-        if (format != TFieldFormat::DateNumber) {
-            int decimals = 0;
-            std::string reason;
-            if (!CheckImportField(format, fields.Fields[from], std::string_view(), decimals, reason))
-                return false;
+    int decimals = 0;
+    std::string reason;
+    return CheckImportField(format, value, std::string_view(), decimals, reason);
+}
+
+// The line read with any number of text fields of the layout sharing the separators: each text
+// field takes one line field or more, every other field exactly one, which must be well-formed
+// where it lands. A table tells for each layout field and line field whether the rest of the
+// layout can take the rest of the line; it costs one check of each line field against each
+// layout field, so the time grows with the line's length and never with the number of ways to
+// share the separators. The reading taken is the first in the order in which each text takes as
+// few fields as the rest allows, left to right; the whole reading is checked at its end.
+bool ResolveInSeveralTexts(const TImportLineFields& fields, const TImportLineLayout& layout,
+    TResolvedImportLine& resolved)
+{
+    const std::size_t count = layout.Fields.size();
+    const std::size_t n = fields.Count;
+    const std::size_t width = n + 2;
+    // fits[at][from]: layout fields from `at` on take exactly the line fields from `from` on;
+    // fitsFromOn[at][from]: so does some line field at or after `from`.
+    std::vector<char> fits((count + 1) * width, 0);
+    std::vector<char> fitsFromOn((count + 1) * width, 0);
+    const auto cell = [width](std::size_t at, std::size_t from) { return at * width + from; };
+    fits[cell(count, n)] = 1;
+    for (std::size_t from = 0; from <= n; ++from)
+        fitsFromOn[cell(count, from)] = 1;
+    for (std::size_t at = count; at-- > 0;) {
+        const TFieldFormat format = layout.Fields[at].Format;
+        for (std::size_t from = n; from-- > 0;) {
+            const bool fit = format == TFieldFormat::Text
+                ? fitsFromOn[cell(at + 1, from + 1)] != 0
+                : fits[cell(at + 1, from + 1)] != 0 && FitsAlone(format, fields.Fields[from]);
+            fits[cell(at, from)] = fit ? 1 : 0;
+            fitsFromOn[cell(at, from)] = fit || fitsFromOn[cell(at, from + 1)] ? 1 : 0;
         }
-        joined.Fields[at] = fields.Fields[from];
-        return ResolveInSeveralTexts(fields, layout, at + 1, from + 1, joined, holders, resolved, budget);
     }
-    for (std::size_t extra = 0; extra <= spare; ++extra) {
+    if (!fits[cell(0, 0)])
+        return false;
+    TImportLineFields joined;
+    joined.Count = count;
+    std::vector<std::size_t> holders;
+    std::size_t from = 0;
+    for (std::size_t at = 0; at < count; ++at) {
+        std::size_t extra = 0;
+        if (layout.Fields[at].Format == TFieldFormat::Text)
+            while (!fits[cell(at + 1, from + 1 + extra)])
+                ++extra;
         const std::string_view last = fields.Fields[from + extra];
         joined.Fields[at] = std::string_view(fields.Fields[from].data(),
             static_cast<std::size_t>(last.data() + last.size() - fields.Fields[from].data()));
         if (extra > 0)
             holders.push_back(at + 1);
-        if (ResolveInSeveralTexts(fields, layout, at + 1, from + 1 + extra, joined, holders, resolved, budget))
-            return true;
-        if (extra > 0)
-            holders.pop_back();
+        from += 1 + extra;
     }
-    return false;
+    if (!FitsImportLineLayout(joined, layout))
+        return false;
+    resolved.Fields = joined;
+    resolved.TextFields = holders;
+    return true;
 }
 
 } // namespace
@@ -158,13 +177,9 @@ bool ResolveSeparatorsInText(const TImportLineFields& fields, int documentType,
                 continue;
             const std::size_t extra = fields.Count - layout->Fields.size();
             resolved.TextFields.clear();
-            TImportLineFields joined;
-            std::vector<std::size_t> holders;
-            std::size_t budget = 100000;
             const bool found = texts == 1 ? ResolveInOneText(fields, *layout, extra, resolved)
                 : texts == 2             ? extra >= 2 && ResolveInTwoTexts(fields, *layout, extra, resolved)
-                                         : extra >= 3 && ResolveInSeveralTexts(fields, *layout, 0, 0, joined, holders,
-                                                                                resolved, budget);
+                                         : extra >= 3 && ResolveInSeveralTexts(fields, *layout, resolved);
             if (found) {
                 resolved.Layout = layout;
                 resolved.TextField = resolved.TextFields.front();

@@ -62,9 +62,9 @@ std::span<const TImportLineLayout* const> ImportLineLayouts(int documentType);
 std::span<const std::size_t> AllowedFieldCounts(int documentType);
 
 // The fields of one line. Only the first Capacity fields are kept; Count counts them all. A remark
-// of the database may hold many "|": room for a line with 40 of them in its texts.
+// of the database may hold many "|": room for a line with 230 of them in its texts.
 struct TImportLineFields {
-    static constexpr std::size_t Capacity = 64;
+    static constexpr std::size_t Capacity = 256;
     std::array<std::string_view, Capacity> Fields;
     std::size_t Count = 0;
 };

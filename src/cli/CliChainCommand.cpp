@@ -7,6 +7,7 @@
 #include "chain/Chain.h"
 #include "platform/FileVersion.h"
 #include "platform/Paths.h"
+#include "platform/TextEncoding.h"
 
 #include <csignal>
 #include <stdexcept>
@@ -20,7 +21,7 @@ int RunCliChain(const std::vector<std::string>& args, std::ostream& out, std::os
     try {
         options = ParseChainOptions(args, Today());
     } catch (const std::invalid_argument& error) {
-        err << "export-kredora-cli: " << error.what() << "\n" << CliUsage(TCliCommand::Chain);
+        err << "export-kredora-cli: " << PrintableText(error.what()) << "\n" << CliUsage(TCliCommand::Chain);
         return ExitWrongArguments;
     }
     if (options.Export.Help)

@@ -6,6 +6,7 @@
 #include "check/ImportFileChecker.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/SameFile.h"
+#include "platform/TextEncoding.h"
 
 #include <algorithm>
 #include <optional>
@@ -61,7 +62,7 @@ int CheckFiles(const TCheckArguments& arguments, std::ostream& out, std::ostream
         }
         const TImportFileCheck& check = checks.back();
         if (!check.Readable()) {
-            err << "export-kredora-cli: cannot read " << path << ": " << check.ReadError << "\n";
+            err << "export-kredora-cli: cannot read " << PrintableText(path) << ": " << check.ReadError << "\n";
             continue;
         }
         if (checks.size() > 1)
@@ -76,7 +77,7 @@ int CheckFiles(const TCheckArguments& arguments, std::ostream& out, std::ostream
     for (const TImportFileCheck& check : checks)
         status = std::max<int>(status, !check.Readable() ? CheckFailed : check.Valid() ? CheckValid : CheckBadLines);
     if (arguments.ReportPath && !WriteFileAtomically(*arguments.ReportPath, FormatImportCheckJson(checks))) {
-        err << "export-kredora-cli: cannot write the report " << *arguments.ReportPath << "\n";
+        err << "export-kredora-cli: cannot write the report " << PrintableText(*arguments.ReportPath) << "\n";
         status = CheckFailed;
     }
     return status;
@@ -91,7 +92,7 @@ int RunCliCheck(const std::vector<std::string>& args, std::ostream& out, std::os
         try {
             arguments = ParseCheckArguments(args);
         } catch (const std::invalid_argument& error) {
-            err << "export-kredora-cli: " << error.what() << "\n" << CliUsage(TCliCommand::Check);
+            err << "export-kredora-cli: " << PrintableText(error.what()) << "\n" << CliUsage(TCliCommand::Check);
             return CheckFailed;
         }
         return CheckFiles(arguments, out, err);

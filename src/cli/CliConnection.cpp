@@ -2,6 +2,7 @@
 
 #include "database/DataModule.h"
 #include "platform/RegIniFile.h"
+#include "platform/RegistryRootFile.h"
 #include "settings/DatabaseCredentials.h"
 #include "settings/SettingsKeys.h"
 
@@ -44,6 +45,11 @@ void TakeCredentialsFromEnvironment(TDM& dataModule)
 
 bool ConnectForRun(TDM& dataModule, const TCliOptions& options)
 {
+    // The run reads its settings from the store whatever location it is given.
+    if (const std::optional<std::string> problem = RegistryRootProblem(TRootKey::HKEY_LOCAL_MACHINE)) {
+        dataModule.SetConnectError(*problem);
+        return false;
+    }
     if (!options.Host && !options.DatabaseFolder)
         return dataModule.ConnectFromRegistry();
     if (options.Host && options.DatabaseFolder)

@@ -15,10 +15,12 @@
 #include "platform/Paths.h"
 #include "platform/RegistryFolder.h"
 #include "platform/SameFile.h"
+#include "platform/TextEncoding.h"
 #include "settings/AppSettings.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
@@ -179,11 +181,13 @@ bool ConnectAbandonably(TDM& dataModule, const TCliOptions& options)
 
 } // namespace
 
-// An answer to --help or --version that cannot be written is a failure, not a success.
+// An answer to --help or --version that cannot be written is a failure, not a success; a reader
+// that took what it wanted and closed the pipe (`--help | head -1`) is none.
 int Answer(const std::string& text, std::ostream& out, std::ostream& err)
 {
+    errno = 0;
     out << text << std::flush;
-    if (out)
+    if (out || errno == EPIPE)
         return ExitSuccess;
     err << "export-kredora-cli: the answer cannot be written to standard output\n";
     return ExitExportFailed;
@@ -204,8 +208,10 @@ int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& er
     if (!ConnectAbandonably(dataModule, options)) {
         if (const int interrupted = ReportInterruption(err))
             return interrupted;
-        if (record)
+        if (record) {
             record->Database = DatabaseOfOptions(options);
+            record->ConnectFailureReason = dataModule.ConnectFailureReason();
+        }
         const std::string& connectError = dataModule.ConnectError();
         return errors.Fail(ExitNoConnection,
                            (connectError.empty() ? "" : connectError + "\n") + "Грешка при свързване с базата данни!");
@@ -296,7 +302,7 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
     try {
         options = ParseCliOptions(args, Today());
     } catch (const std::invalid_argument& error) {
-        err << "export-kredora-cli: " << error.what() << "\n" << CliUsage(TCliCommand::Export);
+        err << "export-kredora-cli: " << PrintableText(error.what()) << "\n" << CliUsage(TCliCommand::Export);
         return ExitWrongArguments;
     }
     if (options.Help)

@@ -88,8 +88,8 @@ std::string BuildCliReport(const TCliReportRun& run)
     QJsonArray steps;
     for (const TCliStepRecord& step : run.Record.Steps())
         steps.append(StepEntry(step));
-    QJsonObject report = BuildRunReportFrame(
-        {run.Options, run.Record.Database, run.ExitStatus, ErrorText(run), run.Started, run.Ended});
+    QJsonObject report = BuildRunReportFrame({run.Options, run.Record.Database, run.ExitStatus, ErrorText(run),
+                                              run.Started, run.Ended, run.Record.ConnectFailureReason});
     report["files"] = files;
     report["steps"] = steps;
     return QJsonDocument(report).toJson(QJsonDocument::Indented).toStdString();

@@ -28,6 +28,7 @@ public:
 
     std::string Database;   // host:path, empty when not known; never the credentials
     std::string ErrorText;  // as printed, empty when none
+    std::string ConnectFailureReason;  // the server's or the system's reason of a failed connect
 
 private:
     std::vector<TCliStepRecord> m_steps;

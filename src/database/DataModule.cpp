@@ -6,6 +6,8 @@
 #include "platform/Exception.h"
 #include "platform/RegIniFile.h"
 #include "platform/RegistryException.h"
+#include "platform/RegistryRootFile.h"
+#include "platform/TextEncoding.h"
 #include "settings/DatabaseCredentials.h"
 
 #include <ibase.h>
@@ -81,6 +83,7 @@ bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
         m_connectError = error.what();
         m_lastConnectFailure.Reason = error.what();
     } catch (const EDatabaseError& error) {
+        // the server's or the system's reason: refused, no route, timed out, login refused
         m_lastConnectFailure.Reason = error.what();
         m_lastConnectFailure.GdsCode = error.GdsCode;
     } catch (const std::exception& error) {
@@ -128,6 +131,10 @@ bool TDM::ConnectFromRegistry()
 {
     m_connectError.clear();
     m_lastConnectFailure = TConnectFailure{};
+    if (const std::optional<std::string> problem = RegistryRootProblem(TRootKey::HKEY_LOCAL_MACHINE)) {
+        m_connectError = *problem;
+        return false;
+    }
     try {
         if (ConnectFromKey(kMedikonKey, "Options", true))
             return true;

@@ -2,6 +2,7 @@
 
 #include "fb/FbDatabase.h"
 #include "fb/FbTransaction.h"
+#include "platform/TextEncoding.h"
 #include "settings/ConnectionState.h"
 
 #include <optional>
@@ -32,6 +33,9 @@ public:
         long GdsCode = 0;
     };
     const TConnectFailure& LastConnectFailure() const { return m_lastConnectFailure; }
+    // Why the latest ConnectDatabase failed, in the words of the server or the system (UTF-8);
+    // empty after a success or when it failed before asking the server.
+    std::string ConnectFailureReason() const { return MessageToUtf8(m_lastConnectFailure.Reason); }
     void SetConnectError(const std::string& error) { m_connectError = error; }
     // A user name or password that replaces the stored one in every later connection.
     void OverrideCredentials(std::optional<std::string> userName, std::optional<std::string> password);

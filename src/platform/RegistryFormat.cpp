@@ -6,8 +6,11 @@
 
 namespace {
 
-// Thrown inside the parser only; ParseRegistryText turns it into "no result".
-struct SyntaxError {};
+// Thrown inside the parser only; ParseRegistryText turns it into "no result" and, when asked,
+// the line and the reason.
+struct SyntaxError {
+    const char* Reason = "not a key, a value or a comment";
+};
 
 constexpr size_t HexLineWidth = 80;
 
@@ -63,12 +66,12 @@ int HexDigit(char c)
 uint32_t ParseHexNumber(const std::string& text, size_t maxDigits)
 {
     if (text.empty() || text.size() > maxDigits)
-        throw SyntaxError{};
+        throw SyntaxError{"a hexadecimal number of the wrong length"};
     uint32_t number = 0;
     for (char c : text) {
         const int digit = HexDigit(c);
         if (digit < 0)
-            throw SyntaxError{};
+            throw SyntaxError{"not a hexadecimal number"};
         number = number * 16 + static_cast<uint32_t>(digit);
     }
     return number;
@@ -88,8 +91,9 @@ public:
         if (StartsWith(first, "\xEF\xBB\xBF"))
             first.erase(0, 3);
         if (first != RegistryFileHeader)
-            throw SyntaxError{};
+            throw SyntaxError{"the first line is not \"Windows Registry Editor Version 5.00\""};
         for (m_next = 1; m_next < m_lines.size();) {
+            m_statementLine = m_next + 1;
             const std::string line = Trimmed(m_lines[m_next++]);
             if (line.empty() || line[0] == ';')
                 continue;
@@ -107,22 +111,22 @@ private:
     void ParseKeyLine(const std::string& line)
     {
         if (line.back() != ']' || line.size() < 2)
-            throw SyntaxError{};
+            throw SyntaxError{"a key without its closing \"]\""};
         const std::string inner = line.substr(1, line.size() - 2);
         const size_t slash = inner.find('\\');
         const std::string root = inner.substr(0, slash);
         if (!SameRegistryName(root, m_rootName))
-            throw SyntaxError{};
+            throw SyntaxError{"a key of another root"};
         std::string path;
         if (slash != std::string::npos && !NormalizeKeyPath(inner.substr(slash + 1), path))
-            throw SyntaxError{};
+            throw SyntaxError{"not a valid key path"};
         m_current = &m_data.CreateKey(path);
     }
 
     void ParseValueLine(const std::string& line)
     {
         if (!m_current)
-            throw SyntaxError{};
+            throw SyntaxError{"a value before any key"};
         size_t pos = 0;
         TRegistryValue value;
         if (line[0] == '@')
@@ -132,7 +136,7 @@ private:
         while (pos < line.size() && IsBlank(line[pos]))
             ++pos;
         if (pos >= line.size() || line[pos] != '=')
-            throw SyntaxError{};
+            throw SyntaxError{"a value name without \"=\""};
         ParseData(Trimmed(line.substr(pos + 1)), value);
         m_current->SetValue(std::move(value));
     }
@@ -144,7 +148,7 @@ private:
             value.Type = REG_SZ;
             value.Text = ReadQuoted(data, pos);
             if (pos != data.size())
-                throw SyntaxError{};
+                throw SyntaxError{"text after the closing quote"};
         } else if (StartsWith(data, "dword:")) {
             const uint32_t number = ParseHexNumber(data.substr(6), 8);
             value.Type = REG_DWORD;
@@ -156,7 +160,7 @@ private:
         } else if (StartsWith(data, "hex(")) {
             const size_t close = data.find("):");
             if (close == std::string::npos)
-                throw SyntaxError{};
+                throw SyntaxError{"a value type without \"):\""};
             value.Type = ParseHexNumber(data.substr(4, close - 4), 8);
             value.Bytes = ReadHexList(data.substr(close + 2));
             if (value.Type == REG_SZ) {
@@ -164,7 +168,7 @@ private:
                 value.Bytes.clear();
             }
         } else {
-            throw SyntaxError{};
+            throw SyntaxError{"a value of no known form (a quoted text, dword:, hex: or hex(n):)"};
         }
     }
 
@@ -173,7 +177,7 @@ private:
     static std::string ReadQuoted(const std::string& line, size_t& pos)
     {
         if (line[pos] != '"')
-            throw SyntaxError{};
+            throw SyntaxError{"a name that is not a quoted text"};
         std::string text;
         for (++pos; pos < line.size(); ++pos) {
             const char c = line[pos];
@@ -185,7 +189,7 @@ private:
                 ++pos;
             text += line[pos];
         }
-        throw SyntaxError{};
+        throw SyntaxError{"a quoted text without its closing quote"};
     }
 
     // Comma-separated bytes; a trailing backslash continues the list on the next line.
@@ -195,7 +199,7 @@ private:
         while (!list.empty() && list.back() == '\\') {
             list.pop_back();
             if (m_next >= m_lines.size())
-                throw SyntaxError{};
+                throw SyntaxError{"a list of bytes continued past the end of the file"};
             list = Trimmed(list) + Trimmed(m_lines[m_next++]);
         }
         std::vector<uint8_t> bytes;
@@ -211,9 +215,15 @@ private:
         }
     }
 
+public:
+    // The first line of the statement being read (1 for the header).
+    size_t StatementLine() const { return m_statementLine; }
+
+private:
     std::vector<std::string> m_lines;
     std::string m_rootName;
     size_t m_next = 0;
+    size_t m_statementLine = 1;
     TRegistryData m_data;
     TRegistryKey* m_current = nullptr;
 };
@@ -283,11 +293,15 @@ std::string FormatValue(const TRegistryValue& value)
 
 }  // namespace
 
-std::optional<TRegistryData> ParseRegistryText(const std::string& text, const std::string& rootName)
+std::optional<TRegistryData> ParseRegistryText(const std::string& text, const std::string& rootName,
+                                              TRegistrySyntaxError* error)
 {
+    RegistryParser parser(SplitLines(text), rootName);
     try {
-        return RegistryParser(SplitLines(text), rootName).Parse();
-    } catch (const SyntaxError&) {
+        return parser.Parse();
+    } catch (const SyntaxError& syntax) {
+        if (error)
+            *error = TRegistrySyntaxError{parser.StatementLine(), syntax.Reason};
         return std::nullopt;
     }
 }

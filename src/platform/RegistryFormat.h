@@ -9,8 +9,15 @@
 // the store keeps each root.
 inline constexpr const char* RegistryFileHeader = "Windows Registry Editor Version 5.00";
 
+// Where and why a text is not a well-formed file of its root; lines count from 1.
+struct TRegistrySyntaxError {
+    size_t Line = 0;
+    std::string Reason;
+};
+
 // Parses the text of the root `rootName`. Nothing (no partial result) when the text is not a
-// well-formed file of that root.
-std::optional<TRegistryData> ParseRegistryText(const std::string& text, const std::string& rootName);
+// well-formed file of that root; `error`, when given, then tells the line and the reason.
+std::optional<TRegistryData> ParseRegistryText(const std::string& text, const std::string& rootName,
+                                              TRegistrySyntaxError* error = nullptr);
 
 std::string FormatRegistryText(const TRegistryData& data, const std::string& rootName);

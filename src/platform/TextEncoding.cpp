@@ -101,3 +101,27 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t at)
             return 0;
     return length;
 }
+
+std::string PrintableText(std::string_view text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = Utf8SequenceLength(text, at);
+        const auto lead = static_cast<unsigned char>(text[at]);
+        // U+0080 to U+009F, the C1 controls, are 0xC2 0x80 to 0xC2 0x9F.
+        const bool control = length == 1 ? lead < 0x20 || lead == 0x7F
+                                         : length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
+        if (length > 0 && !control) {
+            shown.append(text, at, length);
+            at += length;
+        } else {
+            shown += "\\x";
+            shown += kHex[lead >> 4];
+            shown += kHex[lead & 15];
+            ++at;
+        }
+    }
+    return shown;
+}

@@ -14,3 +14,8 @@ std::string MessageToUtf8(const std::string& text);
 // The length of the well-formed UTF-8 sequence at `at` (1 for ASCII), or 0 where the bytes there
 // are not UTF-8 (overlong forms, surrogates and code points past U+10FFFF included).
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t at);
+
+// A text from outside (an argument, a line of a list) made safe to show on a terminal: printable
+// UTF-8 is kept, every other byte (control characters, bytes that are not UTF-8, the C1 controls)
+// is written as \xNN, as the checker quotes field values.
+std::string PrintableText(std::string_view text);

@@ -4,6 +4,7 @@
 #include "SettingsKeys.h"
 #include "platform/RegIniFile.h"
 #include "platform/RegistryException.h"
+#include "platform/RegistryRootFile.h"
 
 #include <QCollator>
 #include <QString>
@@ -90,6 +91,15 @@ TValue TSettings::ReadOrDefault(const TRead& read, const TValue& fallback)
 void TSettings::LoadSettings(bool readLocation)
 {
     UnreadableValueErrors.clear();
+    // A store that cannot be parsed holds values the user set: never taken silently for one
+    // that holds none.
+    ReadOrDefault(
+        [](int) {
+            if (const std::optional<std::string> problem = RegistryRootProblem(TRootKey::HKEY_LOCAL_MACHINE))
+                throw ERegistryException(*problem);
+            return 0;
+        },
+        0);
     // A key that cannot be opened or created is not an error: every read then gives its default.
     const bool readOnly = m_access == TSettingsStoreAccess::ReadOnly;
     const TRegIniFile registry(TRootKey::HKEY_LOCAL_MACHINE, ExportKredoraOptionsKey, !readOnly,

@@ -14,6 +14,9 @@
 #include <map>
 #include <sstream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 class ChainScheduler : public ::testing::Test {
@@ -25,9 +28,15 @@ protected:
         m_folder = pattern;
         std::filesystem::create_directories(m_folder + "/run");
         m_options.OutputFolder = m_folder + "/out";
+        m_devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(m_devNull, 0);
     }
 
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
+    void TearDown() override
+    {
+        ::close(m_devNull);
+        std::filesystem::remove_all(m_folder);
+    }
 
     // Runs one pharmacy per script, in this order; each script gets the pharmacy's name as $1
     // and the test's folder as $2.
@@ -51,8 +60,8 @@ protected:
         };
         runner.TerminationSignalsBlocked = false;
         runner.KillDelay = std::chrono::seconds(1);
-        std::ostringstream err;
-        return TChainScheduler(m_options, m_outcomes, err, runner).Run();
+        TChainProgress progress(m_devNull);
+        return TChainScheduler(m_options, m_outcomes, progress, runner).Run();
     }
 
     const TChainOutcome& Outcome(const std::string& name) const
@@ -62,6 +71,7 @@ protected:
     }
 
     std::string m_folder;
+    int m_devNull = -1;
     TChainOptions m_options;
     std::vector<TChainOutcome> m_outcomes;
 };

@@ -255,3 +255,68 @@ TEST(ImportFileChecker, ReasonsShowNoRawBytes)
     }
     EXPECT_GT(reasons, lines.size());
 }
+
+// A file whose every line ends with LF alone still has the kind its document types give; a
+// problem of the bytes of one field names the field, as every other field's problem does.
+TEST(ImportFileChecker, LineEndsAndBytesDoNotHideTheKindOrTheFieldName)
+{
+    std::string lfOnly;
+    for (const std::string& line : {kDelivery, kCorrection})
+        lfOnly += line + "\n";
+    const TImportFileCheck deliveries = CheckImportText(lfOnly);
+    EXPECT_EQ(deliveries.BadLines, 2);
+    EXPECT_EQ(deliveries.Kind, TImportFileKind::Deliveries);
+    EXPECT_EQ(CheckImportText("7|x\n").Kind, TImportFileKind::Unknown);
+
+    const struct {
+        std::string Line;
+        std::size_t Field;
+        const char* FieldName;
+    } cases[] = {
+        {Replace(kSale, "Art", "\xD0\x90\xD1\x81\xD0\xBF\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBD"), 8, "article name"},
+        {Replace(kSale, "Art", "A\x98t"), 8, "article name"},
+        {Replace(kSale, "Art", std::string("A\0t", 3)), 8, "article name"},
+    };
+    for (const auto& c : cases) {
+        const TImportFileCheck check = CheckImportText(File({kSale, c.Line}));
+        ASSERT_EQ(check.Problems.size(), 1u) << c.FieldName;
+        EXPECT_EQ(check.Problems[0].Field, c.Field);
+        EXPECT_EQ(check.Problems[0].FieldName, c.FieldName) << check.Problems[0].Reason;
+    }
+}
+
+// Three texts share many "|" (the document number most of them): the reading is found however
+// many ways there are to share them, where a search that tries them one by one gives up.
+TEST(ImportFileChecker, FindsTheReadingOfManySeparatorsInThreeTexts)
+{
+    std::string number = "F";
+    for (int k = 0; k < 45; ++k)
+        number += "|" + std::to_string(k % 10);
+    const std::string line = "3|" + number + "|05.03.2024|70|1|Name||7|Art|pcs|1.500|2.25|3.38|2|0|5|r|s";
+    const TImportFileCheck check = CheckImportText(File({kSale, line}));
+    EXPECT_TRUE(check.Valid()) << (check.Problems.empty() ? "" : check.Problems[0].Reason);
+    EXPECT_EQ(check.SeparatorLines, 1);
+    ASSERT_EQ(check.SeparatorNotes.size(), 1u);
+    EXPECT_EQ(check.SeparatorNotes[0].FieldName, "document number, customer VAT number and remark");
+    EXPECT_EQ(check.SeparatorNotes[0].Reason,
+              "three or more texts hold \"|\" (one reading: the fields named), which gives the line 63 fields instead of 16");
+}
+
+// A remark of the database with 80 "|" (the exporter writes it as it is): the line is the
+// exporter's own and is read with the remark whole, its amounts where they belong.
+TEST(ImportFileChecker, ARemarkWithEightySeparatorsIsTheExportersOwnLine)
+{
+    const std::string remark = "\xC7\xE0\xE1\xE5\xEB\xE5\xE6\xEA\xE0 " + std::string(80, '|');
+    const std::string line = Replace(kHealthFundSale, "|5|", "|5|" + remark);
+    const TImportFileCheck check = CheckImportText(File({kHealthFundSale, line}));
+    EXPECT_TRUE(check.Valid()) << (check.Problems.empty() ? "" : check.Problems[0].Reason);
+    EXPECT_EQ(check.SeparatorLines, 1);
+    ASSERT_EQ(check.SeparatorNotes.size(), 1u);
+    EXPECT_EQ(check.SeparatorNotes[0].FieldName, "remark");
+    const TImportFileCheck plain = CheckImportText(File({kHealthFundSale, kHealthFundSale}));
+    ASSERT_EQ(check.Totals.size(), plain.Totals.size());
+    for (std::size_t i = 0; i < plain.Totals.size(); ++i) {
+        EXPECT_EQ(check.Totals[i].Column, plain.Totals[i].Column);
+        EXPECT_EQ(check.Totals[i].Sum, plain.Totals[i].Sum);
+    }
+}

@@ -126,7 +126,7 @@ TEST_F(CliBatch, AllOverridesNeedNoStore)
     std::filesystem::create_directories(File("garbage"));
     std::ofstream(File("garbage/HKEY_LOCAL_MACHINE.reg")) << "this is no registry file\n[\n";
     std::ofstream(File("plain-file")) << "x";
-    const std::vector<std::string> stores = {File("missing/registry"), File("garbage"), File("plain-file")};
+    const std::vector<std::string> stores = {File("missing/registry"), File("plain-file")};
     for (const std::string& store : stores) {
         const auto result = RunWithStore(Args(kOctober, Overrides("nostore-")), store);
         EXPECT_EQ(result.ExitCode, 0) << store << ": " << result.Err;
@@ -134,6 +134,14 @@ TEST_F(CliBatch, AllOverridesNeedNoStore)
         std::filesystem::remove(File("nostore-s.txt"));
     }
     EXPECT_FALSE(std::filesystem::exists(File("missing")));
+    // A store that exists but cannot be parsed still holds the settings of the lines (the VAT,
+    // the reimbursement columns): it is named, not taken for an empty one.
+    const auto garbage = RunWithStore(Args(kOctober, Overrides("nostore-")), File("garbage"));
+    EXPECT_EQ(garbage.ExitCode, 3);
+    EXPECT_EQ(garbage.Err, "The settings file '" + File("garbage/HKEY_LOCAL_MACHINE.reg") +
+                               "' cannot be read: line 1: the first line is not \"Windows Registry Editor Version "
+                               "5.00\"\nГрешка при свързване с базата данни!\n");
+    EXPECT_FALSE(std::filesystem::exists(File("nostore-s.txt")));
 }
 
 TEST_F(CliBatch, CredentialsFromTheEnvironmentComeFirstAndAreNeverShown)

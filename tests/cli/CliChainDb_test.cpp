@@ -17,7 +17,10 @@
 #include <cstring>
 #include <filesystem>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -209,7 +212,7 @@ TEST_F(CliChain, EachPharmacyEndsOnItsOwnAndOnlySuccessReplacesFiles)
     EXPECT_NE(SummaryLine(chain.Out, "central").find(" " + std::to_string(std::count(sales.begin(), sales.end(), '\n')) + " "),
               std::string::npos)
         << chain.Out;
-    EXPECT_NE(chain.Out.find("\n5 pharmacies: 2 succeeded, 2 failed, 1 timed out, 0 not started\n"), std::string::npos)
+    EXPECT_NE(chain.Out.find("\n5 pharmacies: 2 succeeded, 2 failed, 1 timed out, 0 interrupted, 0 crashed, 0 not started\n"), std::string::npos)
         << chain.Out;
 
     // the chain's report and each pharmacy's own
@@ -217,7 +220,8 @@ TEST_F(CliChain, EachPharmacyEndsOnItsOwnAndOnlySuccessReplacesFiles)
     EXPECT_EQ(Str(report["outcome"]), "failed");
     EXPECT_EQ(report["exitStatus"].toInt(), 1);
     EXPECT_EQ(report["counts"].toObject(),
-              (QJsonObject{{"pharmacies", 5}, {"succeeded", 2}, {"failed", 2}, {"timedOut", 1}, {"notStarted", 0}}));
+              (QJsonObject{{"pharmacies", 5}, {"succeeded", 2}, {"failed", 2}, {"timedOut", 1}, {"interrupted", 0},
+                           {"crashed", 0}, {"notStarted", 0}}));
     const QJsonArray pharmacies = report["pharmacies"].toArray();
     ASSERT_EQ(pharmacies.size(), 5);
     for (qsizetype i = 0; i < pharmacies.size(); ++i) {
@@ -253,6 +257,11 @@ TEST_F(CliChain, EachPharmacyEndsOnItsOwnAndOnlySuccessReplacesFiles)
     }
     EXPECT_EQ(pharmacies[2].toObject()["exitStatus"].toInt(), 5);
     EXPECT_EQ(pharmacies[3].toObject()["exitStatus"].toInt(), 3);
+    // the pharmacy that could not connect: the message itself, and beside it the server's reason
+    EXPECT_EQ(Str(pharmacies[3].toObject()["error"]), "Грешка при свързване с базата данни!");
+    EXPECT_NE(Str(pharmacies[3].toObject()["reason"]).find("no database"), std::string::npos)
+        << Str(pharmacies[3].toObject()["reason"]);
+    EXPECT_TRUE(pharmacies[0].toObject()["reason"].isNull());
     EXPECT_NE(Str(pharmacies[4].toObject()["error"]).find("time limit of 6 s"), std::string::npos);
 }
 
@@ -320,7 +329,7 @@ TEST_F(CliChain, SigtermEndsEveryRunningPharmacyAndStillSummarises)
     EXPECT_NE(SummaryLine(ended.Out, "silent-1").find(" interrupted "), std::string::npos) << ended.Out;
     EXPECT_NE(SummaryLine(ended.Out, "silent-2").find(" interrupted "), std::string::npos) << ended.Out;
     EXPECT_NE(SummaryLine(ended.Out, "silent-3").find(" notStarted "), std::string::npos) << ended.Out;
-    EXPECT_NE(ended.Out.find("\n4 pharmacies: 1 succeeded, 2 failed, 0 timed out, 1 not started\n"),
+    EXPECT_NE(ended.Out.find("\n4 pharmacies: 1 succeeded, 0 failed, 0 timed out, 2 interrupted, 0 crashed, 1 not started\n"),
               std::string::npos)
         << ended.Out;
     ExpectEarlierFilesKept("silent-1");
@@ -737,4 +746,53 @@ TEST_F(CliChain, RunThatOutlivesSigtermIsKilledTenSecondsLater)
         EXPECT_EQ(Str(own["error"]), c.Error);
         EXPECT_EQ(Str(own["chain"].toObject()["importFiles"]), "kept");
     }
+}
+
+// Standard error a full pipe that nobody reads (`2>&1 | less`, not scrolled): the progress lines
+// are dropped and counted, and the chain still ends each run, keeps its time limits and sums up.
+TEST_F(CliChain, AStalledReaderOfTheProgressNeverStopsTheChain)
+{
+    const auto database = TestDatabase::Create(true);
+    const TSilentServer silent;
+    const std::vector<std::string> args =
+        Chain("central localhost " + database->Folder() + "\nsilent " + silent.Host() + " /srv/a\n",
+              {"--progress", "--timeout", "3", "--report", Path("chain.json")});
+    int errPipe[2];
+    ASSERT_EQ(::pipe(errPipe), 0);
+    ::fcntl(errPipe[1], F_SETPIPE_SZ, 4096);
+    ::fcntl(errPipe[1], F_SETFL, O_NONBLOCK);
+    const std::string fill(4096, 'x');
+    while (::write(errPipe[1], fill.data(), fill.size()) > 0) {
+    }
+    ::fcntl(errPipe[1], F_SETFL, 0);
+    const std::string outFile = Path("chain.out");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(errPipe[1], STDERR_FILENO);
+        ::close(errPipe[0]);
+        std::vector<char*> argv = {const_cast<char*>(KREDORA_CLI_PATH)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(KREDORA_CLI_PATH, argv.data());
+        ::_exit(127);
+    }
+    ::close(errPipe[1]);
+    int status = 0;
+    const bool ended = Eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(120));
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(errPipe[0]);
+    ASSERT_TRUE(ended) << "the chain waited for the reader of its standard error";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string out = ReadWhole(outFile);
+    EXPECT_NE(SummaryLine(out, "central").find(" success "), std::string::npos) << out;
+    EXPECT_NE(SummaryLine(out, "silent").find(" timedOut "), std::string::npos) << out;
+    EXPECT_EQ(ReadJson(Path("chain.json"))["progressLinesDropped"].toInt(), 4);
 }

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 struct TListCase {
@@ -56,6 +60,14 @@ TEST(CliChainList, AcceptsOrRefusesEachShapeOfLine)
         {"a folder that reads as an option", "a localhost --check\n", {},
          "line 1: the host and the database folder cannot start with '-'"},
         {"a host that reads as an option", "a\t-h /srv/a\n", {}, "line 1: the host and the database folder cannot"},
+        {"CR line ends alone", "a localhost /srv/a\rb localhost /srv/b\r\rc localhost /srv/c",
+         {"a|localhost|/srv/a@1", "b|localhost|/srv/b@2", "c|localhost|/srv/c@4"}, ""},
+        {"CR CR LF line ends", "a localhost /srv/a\r\r\nb localhost /srv/b\r\r\n",
+         {"a|localhost|/srv/a@1", "b|localhost|/srv/b@2"}, ""},
+        {"mixed line ends", "a localhost /srv/a\nb localhost /srv/b\r\nc localhost /srv/c\r",
+         {"a|localhost|/srv/a@1", "b|localhost|/srv/b@2", "c|localhost|/srv/c@3"}, ""},
+        {"bytes that are not printable UTF-8 are escaped", "\x8B\x1B[2J\xFF\n", {},
+         "line 1: expected NAME HOST DATABASE_FOLDER, got '\\x8B\\x1B[2J\\xFF'"},
         {"only comments", "# nobody\n\n", {}, "the list names no pharmacy"},
         {"an empty file", "", {}, "the list names no pharmacy"},
     };
@@ -76,16 +88,33 @@ TEST(CliChainList, AcceptsOrRefusesEachShapeOfLine)
     }
 }
 
+// A list that cannot be read, cannot be a list or is far too large is refused with the reason,
+// before anything of it is taken (an endless device or a database named by mistake is never read).
 TEST(CliChainList, AnUnreadableListIsNamed)
 {
-    for (const char* path : {"/nonexistent/pharmacies.list", "/tmp"}) {
+    char pattern[] = "/tmp/kredora-chain-list-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string large = folder + "/Medikon2.gdb";
+    {
+        std::ofstream(large, std::ios::binary) << "a localhost /srv/a\n";
+    }
+    std::filesystem::resize_file(large, (std::size_t{4} << 20) + 1);
+    const std::pair<std::string, std::string> cases[] = {
+        {"/nonexistent/pharmacies.list", "cannot be read: No such file or directory"},
+        {"/tmp", "cannot be read: Is a directory"},
+        {"/dev/zero", "is not a regular file, a pipe or a terminal"},
+        {"/dev/urandom", "is not a regular file, a pipe or a terminal"},
+        {large, "holds more than 4 MiB: not a list of pharmacies"},
+    };
+    for (const auto& [path, reason] : cases) {
         try {
             ReadChainList(path);
             ADD_FAILURE() << path;
         } catch (const std::invalid_argument& error) {
-            EXPECT_EQ(std::string(error.what()), std::string("--chain: the list '") + path + "' cannot be read");
+            EXPECT_EQ(std::string(error.what()), "--chain: the list '" + path + "' " + reason);
         }
     }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(CliChainOptions, TakesTheChainOptionsAndPassesTheRestToTheExport)

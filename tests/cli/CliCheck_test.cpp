@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 
@@ -150,4 +155,73 @@ TEST_F(CliCheck, ExitCodeTwoForArgumentsFilesAndReportsThatFail)
     const TRunResult noReport = Run({"--check", good, "--report", m_folder + "/no-folder/r.json"});
     EXPECT_EQ(noReport.ExitCode, 2);
     EXPECT_EQ(noReport.Err, "export-kredora-cli: cannot write the report " + m_folder + "/no-folder/r.json\n");
+}
+
+namespace {
+
+// Whether the process `pid` has `path` open or mapped.
+bool ProcessHolds(pid_t pid, const std::string& path)
+{
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd", error))
+        if (std::filesystem::read_symlink(entry.path(), error) == path)
+            return true;
+    std::ifstream maps(proc + "/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A file cut short while the program checks it ends the check with a message and status 2 (or,
+// when the cut comes too late to matter, with the verdict on what was read): never with a fault.
+TEST_F(CliCheck, AFileCutShortWhileItIsCheckedIsNamedNotAFault)
+{
+    std::string sales;
+    while (sales.size() < (std::size_t{40} << 20))
+        sales += kSale;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string path = Write("sales.txt", sales);
+        const std::string errFile = m_folder + "/err.txt";
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int out = ::open("/dev/null", O_WRONLY);
+            const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, STDOUT_FILENO);
+            ::dup2(err, STDERR_FILENO);
+            ::execl(EXPORT_KREDORA_CLI, EXPORT_KREDORA_CLI, "--check", path.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int status = 0;
+        while (!ProcessHolds(pid, path) && ::waitpid(pid, &status, WNOHANG) == 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_EQ(::truncate(path.c_str(), 0), 0);
+        if (::waitpid(pid, &status, WNOHANG) == 0) {
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        const std::string err = Read(errFile);
+        if (WEXITSTATUS(status) == 2)
+            EXPECT_EQ(err, "export-kredora-cli: cannot read " + path + ": the file changed while it was read\n");
+        else
+            EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+    }
+}
+
+// Devices that never end or are no text are refused at once, with the reason and status 2.
+TEST_F(CliCheck, ADeviceIsRefusedWithItsReason)
+{
+    for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+        const TRunResult result = Run({"--check", device});
+        EXPECT_EQ(result.ExitCode, 2) << device;
+        EXPECT_EQ(result.Err, "export-kredora-cli: cannot read " + std::string(device) +
+                                  ": not a regular file, a pipe or a terminal\n");
+    }
 }

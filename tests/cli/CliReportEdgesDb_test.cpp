@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,6 +78,55 @@ TEST_F(CliExporter, ReportKeepsNamesThatAreNotUtf8Recoverable)
     const QJsonObject report = ReadJson(File("r.json"));
     EXPECT_TRUE(report["databasePercentEncoded"].toBool());
     EXPECT_EQ(PercentDecoded(report["database"].toString()), "127.0.0.1:" + File(kCp1251Folder + "%20") + "/Medikon2.gdb");
+}
+
+// A connection that fails keeps the program's message as the error and puts the server's or the
+// system's reason beside it; a run that connected has none.
+TEST_F(CliExporter, ReportGivesTheReasonOfAFailedConnection)
+{
+    const struct {
+        const char* Name;
+        std::string Host;
+        std::string Folder;
+        const char* Reason;  // a part of the server's or the system's text
+    } cases[] = {
+        {"nobody listens", "127.0.0.1/1", m_database->Folder(), "Failed to establish a connection"},
+        {"no database there", "localhost", File("nowhere"), "nowhere"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto run = Run({"--period", "2026-10", "--host", c.Host, "--database-folder", c.Folder, "--report",
+                              File("r.json")});
+        EXPECT_EQ(run.ExitCode, 3);
+        EXPECT_EQ(run.Err, "Грешка при свързване с базата данни!\n");
+        const QJsonObject report = ReadJson(File("r.json"));
+        EXPECT_EQ(report["error"].toString(), QString::fromUtf8("Грешка при свързване с базата данни!"));
+        EXPECT_TRUE(report["reason"].toString().contains(QString::fromUtf8(c.Reason))) << report["reason"].toString().toStdString();
+    }
+    ASSERT_EQ(Run({"--period", "2026-10", "--report", File("r.json")}).ExitCode, 0);
+    EXPECT_TRUE(ReadJson(File("r.json"))["reason"].isNull());
+}
+
+// An error that quotes a Windows-1251 file name keeps its bytes recoverable, as the paths do.
+TEST_F(CliExporter, ReportKeepsAnErrorThatIsNotUtf8Recoverable)
+{
+    const std::string store = File(kCp1251Folder);  // a settings store in a Windows-1251 folder, with a broken line
+    std::filesystem::create_directory(store);
+    std::ofstream(store + "/HKEY_LOCAL_MACHINE.reg", std::ios::binary) << "Windows Registry Editor Version 5.00\nbroken\n";
+    const auto run = RunWithStore({"--period", "2026-10", "--report", File("r.json")}, store);
+    ASSERT_EQ(run.ExitCode, 3) << run.Err;
+    ASSERT_NE(run.Err.find(store), std::string::npos) << run.Err;
+    const QJsonObject report = ReadJson(File("r.json"));
+    EXPECT_TRUE(report["errorPercentEncoded"].toBool());
+    EXPECT_EQ(PercentDecoded(report["error"].toString()) + "\n", run.Err);
+    EXPECT_EQ(report["error"].toString().indexOf(QChar(0xFFFD)), -1);
+    // a UTF-8 error stays as it is, without the mark
+    const auto plain = Run({"--period", "2026-10", "--operations", "deliveries", "--deliveries-file",
+                            File("no-folder/d.txt"), "--report", File("r.json")});
+    ASSERT_EQ(plain.ExitCode, 1) << plain.Err;
+    const QJsonObject plainReport = ReadJson(File("r.json"));
+    EXPECT_EQ(plainReport["error"].toString().toStdString() + "\n", plain.Err);
+    EXPECT_FALSE(plainReport.contains("errorPercentEncoded"));
 }
 
 TEST_F(CliExporter, CheckReportKeepsNamesThatAreNotUtf8Recoverable)
@@ -242,6 +292,58 @@ TEST(CliPeriod, AMonthThatHasNotBegunIsAnArgumentError)
     const auto run = RunCliCommand({"--period", "2099-01"});
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_EQ(run.Err.rfind("export-kredora-cli: --period: 2099-01 has not begun yet\n", 0), 0u) << run.Err;
+}
+
+// A reader that closed the pipe (`--help | head -1`) took what it wanted: the answer ends quietly.
+TEST(CliAnswers, AClosedPipeEndsTheAnswerQuietly)
+{
+    for (const char* argument : {"--version", "--help", "-h"}) {
+        SCOPED_TRACE(argument);
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        ::close(pipeEnds[0]);  // no reader from the start
+        char errName[] = "/tmp/kredora-answer-XXXXXX";
+        const int errFile = ::mkstemp(errName);
+        ASSERT_GE(errFile, 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::dup2(pipeEnds[1], STDOUT_FILENO);
+            ::dup2(errFile, STDERR_FILENO);
+            ::execl(EXPORT_KREDORA_CLI, EXPORT_KREDORA_CLI, argument, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipeEnds[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(::lseek(errFile, 0, SEEK_END), 0) << "something was written to standard error";
+        ::close(errFile);
+        ::unlink(errName);
+    }
+}
+
+// What the user typed is echoed with its bytes that are not printable UTF-8 escaped, as the
+// checker quotes field values; Cyrillic stays as it is.
+TEST(CliAnswers, BytesThatAreNotPrintableUtf8AreEscaped)
+{
+    const struct {
+        std::vector<std::string> Args;
+        std::string Err;
+    } cases[] = {
+        {{"--period", "\xC0\x1B[2J"}, "export-kredora-cli: --period: expected YYYY-MM, last-month or this-month, got "
+                                        "'\\xC0\\x1B[2J'\n"},
+        {{"--operations", "продажби"}, "export-kredora-cli: --operations: expected all, deliveries or sales, got "
+                                       "'продажби'\n"},
+        {{"--check", "/tmp/none-\xFF\x07"}, "export-kredora-cli: cannot read /tmp/none-\\xFF\\x07: No such file or "
+                                           "directory\n"},
+    };
+    for (const auto& c : cases) {
+        const auto run = RunCliCommand(c.Args);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Err.substr(0, c.Err.size()), c.Err);
+    }
 }
 
 TEST(CliAnswers, AnAnswerThatCannotBeWrittenEndsWithStatusOne)

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -172,4 +174,55 @@ TEST(CliWrongSettingType, TheStoredUserNameOrPassword)
     for (const TSaved& saved : environment)
         if (saved.Value)
             ::setenv(saved.Name, saved.Value->c_str(), 1);
+}
+
+// A store with one line that is not well formed is not taken for an empty one (a run on the
+// defaults): the file and the line are named, the run ends with status 3 whether the location
+// comes from the store or from the options, and neither the store nor an import file is written.
+TEST(CliWrongSettingType, AStoreWithASyntaxErrorNamesTheFileAndTheLine)
+{
+    const auto database = TestDatabase::Create(true);
+    struct TSyntaxCase {
+        const char* Name;
+        std::string Line;
+        std::string Reason;
+        bool LocationOptions;
+    };
+    const std::vector<TSyntaxCase> cases = {
+        {"a value of no known form", "\"Comment\"=this line is not valid",
+         "a value of no known form (a quoted text, dword:, hex: or hex(n):)", false},
+        {"the same, with the location as options", "\"Comment\"=this line is not valid",
+         "a value of no known form (a quoted text, dword:, hex: or hex(n):)", true},
+        {"an unterminated text", "\"Comment\"=\"not closed", "a quoted text without its closing quote", true},
+    };
+    for (const TSyntaxCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        char pattern[] = "/tmp/kredora-cli-type-XXXXXX";
+        const std::string folder = mkdtemp(pattern);
+        std::filesystem::create_directory(folder + "/registry");
+        const std::string storeFile = folder + "/registry/HKEY_LOCAL_MACHINE.reg";
+        const std::string store = "Windows Registry Editor Version 5.00\n\n"
+                                  "[HKEY_LOCAL_MACHINE\\Software\\Orvanta\\ExportKredora\\Options]\n"
+                                  "\"DatabaseHostName\"=\"localhost\"\n"
+                                  "\"DatabaseFolder\"=\"" + database->Folder() + "\"\n"
+                                  "\"ExportReimbursment\"=\"1\"\n"
+                                  "\"IncludeVAT\"=\"0\"\n" +
+                                  c.Line + "\n";
+        std::ofstream(storeFile, std::ios::binary) << store;
+        std::vector<std::string> args = {"--from", "01.10.2026", "--to", "31.10.2026", "--registry", folder + "/registry",
+                                         "--deliveries-file", folder + "/d.txt", "--sales-file", folder + "/s.txt"};
+        if (c.LocationOptions)
+            args.insert(args.end(), {"--host", "localhost", "--database-folder", database->Folder()});
+        const TRunResult result = RunCliCommand(args);
+        SetRegistryFolder("");
+        EXPECT_EQ(result.ExitCode, 3) << result.Err;
+        EXPECT_EQ(result.Err, "The settings file '" + storeFile + "' cannot be read: line 8: " + c.Reason +
+                                  "\nГрешка при свързване с базата данни!\n");
+        EXPECT_EQ(result.Out, "");
+        std::ifstream written(storeFile, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), store);
+        EXPECT_FALSE(std::filesystem::exists(folder + "/d.txt"));
+        EXPECT_FALSE(std::filesystem::exists(folder + "/s.txt"));
+        std::filesystem::remove_all(folder);
+    }
 }

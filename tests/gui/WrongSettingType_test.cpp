@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -206,4 +208,41 @@ TEST(WrongSettingType, AChoiceOfTheMainWindowTakesItsDefaultAndTheOthersStay)
         EXPECT_EQ(mainForm.cbDeliveryType->KeyValue(), c.DeliveryType);
         EXPECT_EQ(mainForm.cbSaleType->KeyValue(), c.SaleType);
     }
+}
+
+// A store with a line that is not well formed: the error box names the file and the line, the
+// window opens unconnected on the defaults (no second box for the same error), and saving the
+// settings dialog writes nothing over the store.
+TEST(WrongSettingType, AStoreWithASyntaxErrorIsNamedAndNeverWrittenOver)
+{
+    QApplication::setApplicationName(QString::fromUtf8("Експорт към Кредора"));
+    InstallApplicationErrorBox();
+    const auto database = TestDatabase::Create();
+    TTestFolders folders;
+    WriteToolSettings(database->Folder(), folders.Out() + "/d.txt", folders.Out() + "/s.txt");
+    const std::string storeFile = folders.Registry() + "/HKEY_LOCAL_MACHINE.reg";
+    const std::string store = ReadFileBytes(storeFile) + "\"Comment\"=this line is not valid\n";
+    const size_t badLine = static_cast<size_t>(std::count(store.begin(), store.end(), '\n'));
+    {
+        std::ofstream(storeFile, std::ios::binary | std::ios::trunc) << store;
+    }
+
+    auto recorder = std::make_unique<TBoxRecorder>();
+    TGuiDataModule dataModule;
+    TMainFrm mainForm;
+    mainForm.show();
+    RunUntilIdle();
+    ASSERT_EQ(recorder->Boxes.size(), 2u);
+    EXPECT_EQ(recorder->Boxes[0].first, "ApplicationErrorBox");
+    EXPECT_EQ(recorder->Boxes[0].second.toStdString(),
+              "The settings file '" + storeFile + "' cannot be read: line " + std::to_string(badLine) +
+                  ": a value of no known form (a quoted text, dword:, hex: or hex(n):)");
+    EXPECT_EQ(recorder->Boxes[1].second, QString::fromUtf8("Грешка при свързване с базата данни!"));
+    recorder.reset();
+    EXPECT_TRUE(mainForm.isVisible());
+    EXPECT_FALSE(dataModule.Connected());
+
+    WhenModalActive([&](QWidget*) { QTest::mouseClick(mainForm.Settings().btnOK, Qt::LeftButton); });
+    QTest::mouseClick(mainForm.btnSettings, Qt::LeftButton);
+    EXPECT_EQ(ReadFileBytes(storeFile), store);
 }

@@ -170,3 +170,31 @@ TEST(RegistryFormat, KeyTreeAnswersForKeysThatOnlyHoldSubkeys)
     EXPECT_TRUE(data.KeyExists("Software\\Orvanta\\Medikon2"));
     EXPECT_FALSE(data.DeleteKey("Software\\Missing"));
 }
+
+TEST(RegistryFormat, AMalformedFileNamesTheLineAndTheFault)
+{
+    const std::string header = "Windows Registry Editor Version 5.00\n";
+    const std::string key = "\n[HKEY_LOCAL_MACHINE\\Software\\Orvanta\\ExportKredora\\Options]\n";
+    const struct {
+        std::string Text;
+        size_t Line;
+        std::string Reason;
+    } cases[] = {
+        {"", 1, "the first line is not \"Windows Registry Editor Version 5.00\""},
+        {header + key + "\"ExportReimbursment\"=\"1\"\n\"Comment\"=this line is not valid\n\"IncludeVAT\"=\"0\"\n", 5,
+         "a value of no known form (a quoted text, dword:, hex: or hex(n):)"},
+        {header + key + "\"A\"=\"1\"\n\"Name\"=\"unterminated\n", 5, "a quoted text without its closing quote"},
+        {header + "\"Orphan\"=\"x\"\n", 2, "a value before any key"},
+        {header + key + "\"Bin\"=hex:01,\\\n  02,\\\n", 4, "a list of bytes continued past the end of the file"},
+        {header + key + "\"Bin\"=hex:01,\\\n  zz\n", 4, "not a hexadecimal number"},
+        {header + "\r\n[HKEY_CURRENT_USER\\Software]\r\n", 3, "a key of another root"},
+        {header + key + "garbage\n", 4, "not a key, a value or a comment"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TRegistrySyntaxError error;
+        EXPECT_FALSE(ParseRegistryText(c.Text, LocalMachine, &error).has_value());
+        EXPECT_EQ(error.Line, c.Line);
+        EXPECT_EQ(error.Reason, c.Reason);
+    }
+}

@@ -1,6 +1,7 @@
 #include "TemporaryRegistry.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFormat.h"
+#include "platform/RegistryRootFile.h"
 
 #include <gtest/gtest.h>
 
@@ -322,4 +323,26 @@ TEST(RegistryFolder, DefaultsToOrvantaRegistryInTheConfigurationFolder)
     SetRegistryFolder("");
     if (saved)
         ::setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+}
+
+// A root's file that cannot be taken for one names itself and why; a FIFO or a folder in its
+// place is refused at once rather than waited on or read.
+TEST(Registry, ARootThatCannotBeReadNamesTheFileAndTheReason)
+{
+    TemporaryRegistry registry;
+    EXPECT_EQ(RegistryRootProblem(LocalMachine), std::nullopt);  // missing: a root that holds nothing yet
+    const std::string file = TemporaryRegistry::FileOf(LocalMachine);
+    const std::string prefix = "The settings file '" + file + "' cannot be read: ";
+    registry.WriteRoot(LocalMachine, "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software]\n\"A\"=x\n");
+    EXPECT_EQ(RegistryRootProblem(LocalMachine),
+              prefix + "line 4: a value of no known form (a quoted text, dword:, hex: or hex(n):)");
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_EQ(RegistryRootProblem(LocalMachine), prefix + "Invalid argument");
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+    ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
+    EXPECT_EQ(RegistryRootProblem(LocalMachine), prefix + "Is a directory");
+    ASSERT_EQ(::rmdir(file.c_str()), 0);
+    registry.WriteRoot(LocalMachine, "Windows Registry Editor Version 5.00\n");
+    EXPECT_EQ(RegistryRootProblem(LocalMachine), std::nullopt);
 }

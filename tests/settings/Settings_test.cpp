@@ -256,12 +256,20 @@ TEST(Settings, ALocationDifferingOnlyInLetterCaseIsNoChange)
     EXPECT_EQ(settings.DatabaseHostName, "");
 }
 
+// A store that cannot be parsed is an error that names the file and the line: the loader that
+// raises fails with it; the settings window's loader takes the defaults, keeps the error and
+// writes nothing over the store.
 TEST(Settings, AKeyThatCannotBeOpenedGivesDefaultsAndSavesNothing)
 {
     TemporaryRegistry registry;
     const std::string broken = OptionsWith("\"IncludeVAT\"=\"0\"\n\"Cut");
     registry.WriteRoot(LocalMachine, broken);
-    TSettings settings(nullptr);
+    const std::string error = "The settings file '" + TemporaryRegistry::FileOf(LocalMachine) +
+                              "' cannot be read: line 5: a quoted text without its closing quote";
+    EXPECT_EQ(ErrorOf([&] { TSettings failing(nullptr); }), error);
+    EXPECT_EQ(ErrorOf([&] { TSettings failing(nullptr, TSettingsStoreAccess::ReadOnly); }), error);
+    TSettings settings(nullptr, TSettingsStoreAccess::ReadWrite, TUnreadableSetting::TakeDefault);
+    EXPECT_EQ(settings.UnreadableValueErrors, std::vector<std::string>{error});
     EXPECT_TRUE(settings.IncludeVAT);
     EXPECT_EQ(settings.SalesExportFileName, ProgramFolder() + "Import_Sales.txt");
     settings.SetDatabaseHostName("changed");
