@@ -33,9 +33,9 @@ TChainCounts CountOutcomes(const std::vector<TChainOutcome>& outcomes)
             ++counts.TimedOut;
         else if (outcome.Outcome == TRunOutcome::NotStarted)
             ++counts.NotStarted;
-        else if (outcome.Outcome == "interrupted")
+        else if (outcome.Outcome == TRunOutcome::Interrupted)
             ++counts.Interrupted;
-        else if (outcome.Outcome == "crashed")
+        else if (outcome.Outcome == TRunOutcome::Crashed)
             ++counts.Crashed;
         else
             ++counts.Failed;
