@@ -50,6 +50,7 @@ void TakeCredentialsFromEnvironment(TDM& dataModule)
 
 bool ConnectForRun(TDM& dataModule, const TCliOptions& options)
 {
+    dataModule.OverrideWireCompression(options.WireCompression);
     if (!options.Host && !options.DatabaseFolder)
         return dataModule.ConnectFromRegistry();
     if (options.Host && options.DatabaseFolder)

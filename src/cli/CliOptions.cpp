@@ -86,6 +86,13 @@ TCliOperations ParseOperations(const std::string& text)
     throw std::invalid_argument("--operations: expected all, deliveries or sales, got '" + text + "'");
 }
 
+TWireCompression ParseWireCompressionArgument(const std::string& option, const std::string& text)
+{
+    if (const auto mode = ParseWireCompression(text))
+        return *mode;
+    throw std::invalid_argument(option + ": expected auto, on or off, got '" + text + "'");
+}
+
 } // namespace
 
 TCliOptions ParseCliOptions(const std::vector<std::string>& args, TDateTime today)
@@ -125,6 +132,8 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args, TDateTime toda
             options.DeliveriesFile = NonEmpty(option, value());
         } else if (option == "--sales-file") {
             options.SalesFile = NonEmpty(option, value());
+        } else if (option == "--wire-compression") {
+            options.WireCompression = ParseWireCompressionArgument(option, value());
         } else if (option == "--report") {
             options.ReportFile = NonEmpty(option, value());
         } else if (option == "--accept-old-database") {

@@ -113,6 +113,11 @@ std::string ErrorText(const TCliReportRun& run)
            std::to_string(signal) + ")";
 }
 
+QJsonValue OptionalFlag(const std::optional<bool>& flag)
+{
+    return flag ? QJsonValue(*flag) : QJsonValue(QJsonValue::Null);
+}
+
 } // namespace
 
 std::string CliOutcomeName(int exitStatus)
@@ -152,6 +157,9 @@ std::string BuildCliReport(const TCliReportRun& run)
         {"error", OptionalText(ErrorText(run))},
         {"files", files},
         {"steps", steps},
+        {"wireCompression", OptionalText(run.Record.WireCompression)},
+        {"wireCompressed", OptionalFlag(run.Record.Wire.Compressed)},
+        {"wireEncrypted", OptionalFlag(run.Record.Wire.Encrypted)},
     };
     InsertDatabase(report, run.Record.Database);
     return QJsonDocument(report).toJson(QJsonDocument::Indented).toStdString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "check/ControlTotals.h"
+#include "database/ConnectionWire.h"
 #include "export/ExportLineObserver.h"
 
 #include <string>
@@ -28,6 +29,10 @@ public:
 
     std::string Database;   // host:path, empty when not known; never the credentials
     std::string ErrorText;  // as printed, empty when none
+    // What the connection asked for ("auto", "on", "off"; empty before a connection was tried)
+    // and how the server says the connection travels.
+    std::string WireCompression;
+    TConnectionWire Wire;
 
 private:
     std::vector<TCliStepRecord> m_steps;

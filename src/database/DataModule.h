@@ -2,6 +2,7 @@
 
 #include "fb/FbDatabase.h"
 #include "fb/FbTransaction.h"
+#include "platform/WireCompression.h"
 #include "settings/ConnectionState.h"
 
 #include <optional>
@@ -27,6 +28,11 @@ public:
     void SetConnectError(const std::string& error) { m_connectError = error; }
     // A user name or password that replaces the stored one in every later connection.
     void OverrideCredentials(std::optional<std::string> userName, std::optional<std::string> password);
+    // The wire compression of every later connection in place of the stored setting.
+    void OverrideWireCompression(std::optional<TWireCompression> mode) { m_wireCompressionOverride = mode; }
+    // What the latest connection attempt asked for (the override, else the stored setting);
+    // nothing before an attempt or when the stored setting could not be read.
+    std::optional<TWireCompression> WireCompression() const { return m_wireCompression; }
     // Commits retaining when a transaction runs, then disconnects.
     void CloseDatabase();
 
@@ -59,6 +65,8 @@ private:
     std::string m_connectError;
     std::optional<std::string> m_userNameOverride;
     std::optional<std::string> m_passwordOverride;
+    std::optional<TWireCompression> m_wireCompressionOverride;
+    std::optional<TWireCompression> m_wireCompression;
 };
 
 // The process-wide data module (set by whoever creates it: the window program, the
