@@ -25,7 +25,8 @@ fi
 
 started=$SECONDS
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKREDORA_BUILD_BENCHMARKS=OFF \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DKREDORA_SANITIZERS=ON "${compilers[@]}" "${launcher[@]}" >/dev/null
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DKREDORA_SANITIZERS=ON "${compilers[@]}" "${launcher[@]}" \
+  -DKREDORA_WARNINGS_AS_ERRORS="${KREDORA_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 echo "sanitizer build: $((SECONDS - started)) s"
 
@@ -40,9 +41,26 @@ echo "sanitizer build: $((SECONDS - started)) s"
 # every test has passed, in some memory layouts. Without the interceptor the checker still scans
 # every thread's stack and static TLS and all globals; only the dynamic TLS of loaded plugins is
 # no longer a root, which can add reports, never hide one.
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:intercept_tls_get_addr=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-export LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt:print_suppressions=0"
+#
+# The symbolizer is the one of the runtime's own LLVM release (package llvm-16), named by its full
+# path: left to itself the runtime takes the first llvm-symbolizer on the PATH, and another
+# release's (the llvm package puts LLVM 14's into /usr/bin) cannot talk to it. The leak check
+# symbolizes every leak to match it against the suppressions, so a wrong symbolizer would add its
+# warnings to the standard error of every program that connects.
+#
+# What the runtime prints ("==PID==..." lines, "runtime error:") is never taken apart from a
+# program's own output: a test that compares a child's standard error exactly fails on it like on
+# any other stray line. The runtime prints only when it found a fault or cannot do its work (a
+# symbolizer it cannot use), and either must fail the run, not hide in a filtered line.
+symbolizer=/usr/lib/llvm-16/bin/llvm-symbolizer
+if [ ! -x "$symbolizer" ]; then
+  echo "test-sanitizers.sh: $symbolizer is missing (package llvm-16, scripts/install-packages.sh)" >&2
+  exit 1
+fi
+export ASAN_SYMBOLIZER_PATH="$symbolizer"
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:intercept_tls_get_addr=0:external_symbolizer_path=$symbolizer"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:external_symbolizer_path=$symbolizer"
+export LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt:print_suppressions=0:external_symbolizer_path=$symbolizer"
 export QT_QPA_PLATFORM=offscreen
 
 started=$SECONDS

@@ -5,6 +5,8 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$top/build}"
+# The project's own runs hold its code to no warnings, in this build and the sanitizer build.
+export KREDORA_WARNINGS_AS_ERRORS=ON
 "$top/scripts/install-packages.sh"
 "$top/scripts/firebird-server.sh" start
 

@@ -1,6 +1,6 @@
 #include "CliExporter.h"
 
-#include "CliChain.h"
+#include "CliChainCommand.h"
 #include "CliChainOptions.h"
 #include "CliCheck.h"
 #include "CliConnection.h"

@@ -2,18 +2,10 @@
 
 #include "CliOptions.h"
 #include "CliRunRecord.h"
+#include "chain/RunOutcome.h"
 
 #include <ostream>
 #include <string>
-
-enum TCliExitCode {
-    ExitSuccess = 0,
-    ExitExportFailed = 1,
-    ExitWrongArguments = 2,
-    ExitNoConnection = 3,
-    ExitProcedureMissing = 4,
-    ExitStoppedAtVersion = 5,
-};
 
 // One export with the window program's connection, settings and checks, without any window.
 // Writes the success message to `out` and every error text to `err`. A record, when given,

@@ -1,9 +1,8 @@
 #include "CliReport.h"
 
 #include "CliExporter.h"
+#include "chain/RunReport.h"
 #include "platform/AtomicFileWriter.h"
-#include "platform/FileVersion.h"
-#include "platform/Paths.h"
 #include "platform/RecoverableName.h"
 
 #include <QCryptographicHash>
@@ -24,38 +23,6 @@ namespace {
 QString Text(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-QString IsoDate(TDateTime date)
-{
-    const DateParts parts = DecodeDate(date);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", parts.Year, parts.Month, parts.Day);
-    return QString::fromLatin1(text);
-}
-
-QString OperationsName(TCliOperations operations)
-{
-    switch (operations) {
-    case TCliOperations::Deliveries: return QStringLiteral("deliveries");
-    case TCliOperations::Sales: return QStringLiteral("sales");
-    case TCliOperations::All: break;
-    }
-    return QStringLiteral("all");
-}
-
-QJsonValue OptionalText(const std::string& text)
-{
-    return text.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(Text(text));
-}
-
-// The database location is a path, too: kept recoverable when it is not UTF-8.
-void InsertDatabase(QJsonObject& report, const std::string& database)
-{
-    if (database.empty())
-        report["database"] = QJsonValue(QJsonValue::Null);
-    else
-        InsertRecoverableName(report, QStringLiteral("database"), database);
 }
 
 // Bytes, lines (line ends, as wc -l counts them) and SHA-256 of a file as it lies on disk. The
@@ -113,55 +80,21 @@ std::string ErrorText(const TCliReportRun& run)
            std::to_string(signal) + ")";
 }
 
-QJsonValue OptionalFlag(const std::optional<bool>& flag)
-{
-    return flag ? QJsonValue(*flag) : QJsonValue(QJsonValue::Null);
-}
-
 } // namespace
-
-std::string CliOutcomeName(int exitStatus)
-{
-    switch (exitStatus) {
-    case ExitSuccess: return "success";
-    case ExitExportFailed: return "exportFailed";
-    case ExitWrongArguments: return "wrongArguments";
-    case ExitNoConnection: return "noConnection";
-    case ExitProcedureMissing: return "procedureMissing";
-    case ExitStoppedAtVersion: return "stoppedAtVersion";
-    default: break;
-    }
-    return exitStatus >= 128 ? "interrupted" : "failed";
-}
 
 std::string BuildCliReport(const TCliReportRun& run)
 {
-    const TCliOptions& options = run.Options;
     QJsonArray files;
     for (const std::string& path : run.Record.WrittenFiles())
         files.append(FileEntry(path));
     QJsonArray steps;
     for (const TCliStepRecord& step : run.Record.Steps())
         steps.append(StepEntry(step));
-    QJsonObject report{
-        {"program", QJsonObject{{"name", "export-kredora-cli"},
-                                {"version", Text(GetFileVersionText(ProgramFilePath(), true))}}},
-        {"started", run.Started.toString(Qt::ISODateWithMs)},
-        {"ended", run.Ended.toString(Qt::ISODateWithMs)},
-        {"durationMs", run.Started.msecsTo(run.Ended)},
-        {"period", QJsonObject{{"from", IsoDate(options.StartDate)}, {"to", IsoDate(options.EndDate)}}},
-        {"operations", OperationsName(options.Operations)},
-        {"filters", QJsonObject{{"deliveryType", options.DeliveryTypeId}, {"saleType", options.SaleTypeId}}},
-        {"outcome", Text(CliOutcomeName(run.ExitStatus))},
-        {"exitStatus", run.ExitStatus},
-        {"error", OptionalText(ErrorText(run))},
-        {"files", files},
-        {"steps", steps},
-        {"wireCompression", OptionalText(run.Record.WireCompression)},
-        {"wireCompressed", OptionalFlag(run.Record.Wire.Compressed)},
-        {"wireEncrypted", OptionalFlag(run.Record.Wire.Encrypted)},
-    };
-    InsertDatabase(report, run.Record.Database);
+    QJsonObject report = BuildRunReportFrame(
+        {run.Options, run.Record.Database, run.ExitStatus, ErrorText(run), run.Started, run.Ended,
+         run.Record.WireCompression, run.Record.Wire.Compressed, run.Record.Wire.Encrypted});
+    report["files"] = files;
+    report["steps"] = steps;
     return QJsonDocument(report).toJson(QJsonDocument::Indented).toStdString();
 }
 

@@ -21,7 +21,3 @@ std::string BuildCliReport(const TCliReportRun& run);
 
 // Writes the report atomically; false when it cannot be written.
 bool WriteCliReport(const std::string& path, const TCliReportRun& run);
-
-// "success", "exportFailed", "noConnection", "procedureMissing", "stoppedAtVersion",
-// "interrupted" (status 128 + signal)
-std::string CliOutcomeName(int exitStatus);

@@ -1,6 +1,7 @@
 #include "DataModule.h"
 
 #include "AppMisc.h"
+#include "platform/DatabaseLocation.h"
 #include "platform/Exception.h"
 #include "platform/RegIniFile.h"
 #include "platform/RegistryException.h"
@@ -26,16 +27,9 @@ const char* const kMedikonKey = "Software\\Orvanta\\Medikon2";
 const char* const kToolOptionsKey = "Software\\Orvanta\\ExportKredora\\Options";
 const int kConnectTimeoutSeconds = 10;
 
-bool IsThisComputer(const std::string& host)
-{
-    std::string lower = host;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return host.empty() || lower == "localhost" || host == "127.0.0.1";
-}
-
 } // namespace
 
-const char* const TDM::DatabaseFileName = "Medikon2.gdb";
+const char* const TDM::DatabaseFileName = kDatabaseFileName;
 
 TDM::TDM() : m_transaction(m_database) {}
 
@@ -50,11 +44,7 @@ TDM::~TDM()
 
 std::string TDM::DatabaseNameFor(const std::string& host, const std::string& folder)
 {
-    const std::string path = AddPathDelimiter(folder) + DatabaseFileName;
-    const std::string trimmedHost = TrimText(host);
-    if (IsThisComputer(trimmedHost))
-        return "127.0.0.1:" + path;
-    return trimmedHost + ":" + path;
+    return DatabaseLocation(host, folder);
 }
 
 bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)

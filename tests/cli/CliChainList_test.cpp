@@ -1,7 +1,7 @@
 // The pharmacy list of the chain command and the chain's own options.
-#include "cli/CliChainList.h"
+#include "chain/ChainList.h"
 #include "cli/CliChainOptions.h"
-#include "cli/CliChainPharmacy.h"
+#include "chain/ChainPharmacy.h"
 
 #include <gtest/gtest.h>
 

@@ -266,17 +266,21 @@ TEST_F(CliInterruption, IgnoredSignalsAndClosedPipesLeaveTheRunWhole)
 
     struct TCase {
         const char* Name;
-        TSpawnOptions Options;
+        std::vector<int> Ignored;
+        bool ClosedPipes;
         std::vector<int> Sent;  // while the sales lines are written
     };
-    const std::vector<TCase> cases = {
-        {"SIGHUP ignored", {false, {SIGHUP}, false}, {SIGHUP}},
-        {"SIGINT and SIGTERM ignored", {false, {SIGINT, SIGTERM}, false}, {SIGINT, SIGTERM}},
-        {"closed pipes", {false, {}, true}, {}},
+    const TCase cases[] = {
+        {"SIGHUP ignored", {SIGHUP}, false, {SIGHUP}},
+        {"SIGINT and SIGTERM ignored", {SIGINT, SIGTERM}, false, {SIGINT, SIGTERM}},
+        {"closed pipes", {}, true, {}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const auto process = Start(true, c.Options);
+        TSpawnOptions options;
+        options.Ignored = c.Ignored;
+        options.ClosedPipes = c.ClosedPipes;
+        const auto process = Start(true, options);
         ASSERT_TRUE(process->WaitFor(writingSales)) << "the run ended before it wrote sales lines";
         for (const int signalNumber : c.Sent)
             process->Signal(signalNumber);
@@ -284,14 +288,16 @@ TEST_F(CliInterruption, IgnoredSignalsAndClosedPipesLeaveTheRunWhole)
         EXPECT_TRUE(ended.Exited) << "ended by signal " << -ended.Status;
         EXPECT_EQ(ended.Status, 0) << ended.Err;
         EXPECT_EQ(ended.Err.find("interrupted"), std::string::npos) << ended.Err;
-        if (!c.Options.ClosedPipes) {
+        if (!c.ClosedPipes) {
             EXPECT_NE(ended.Out.find(kSuccessLine), std::string::npos);
         }
         EXPECT_EQ(ReadWhole(DeliveriesFile()), deliveries);
         EXPECT_EQ(ReadWhole(SalesFile()), sales);
     }
     // An ignored signal leaves the others working.
-    const auto process = Start(false, TSpawnOptions{false, {SIGHUP}, false});
+    TSpawnOptions hangUpIgnored;
+    hangUpIgnored.Ignored = {SIGHUP};
+    const auto process = Start(false, hangUpIgnored);
     ASSERT_TRUE(process->WaitFor(writingSales)) << "the run ended before it wrote sales lines";
     process->Signal(SIGTERM);
     ExpectInterrupted(process->Wait(), SIGTERM);

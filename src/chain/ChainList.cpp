@@ -1,4 +1,4 @@
-#include "CliChainList.h"
+#include "ChainList.h"
 
 #include "platform/TerminationSignals.h"
 

@@ -1,8 +1,8 @@
-#include "CliChainPharmacyReport.h"
+#include "ChainPharmacyReport.h"
 
-#include "CliReport.h"
-#include "database/DataModule.h"
+#include "RunReport.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/DatabaseLocation.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,17 +58,13 @@ std::string LogTail(const std::string& path)
 // The report the run would have written, for a run that wrote none.
 QJsonObject ReportOfTheChain(const TChainOutcome& outcome, const TCliOptions& options)
 {
-    TCliOptions pharmacyOptions = options;
-    pharmacyOptions.Host = outcome.Pharmacy.Host;
-    pharmacyOptions.DatabaseFolder = outcome.Pharmacy.DatabaseFolder;
-    TCliRunRecord record;
-    record.Database = TDM::DatabaseNameFor(outcome.Pharmacy.Host, outcome.Pharmacy.DatabaseFolder);
-    record.ErrorText = outcome.Error;
     const int exitStatus = outcome.ExitStatus ? *outcome.ExitStatus : 128 + outcome.EndSignal.value_or(0);
-    const std::string text = BuildCliReport({pharmacyOptions, record, exitStatus, outcome.Started, outcome.Ended});
-    QJsonObject report = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+    QJsonObject report = BuildRunReportFrame(
+        {options, DatabaseLocation(outcome.Pharmacy.Host, outcome.Pharmacy.DatabaseFolder), exitStatus, outcome.Error,
+         outcome.Started, outcome.Ended, "", std::nullopt, std::nullopt});
+    report["files"] = QJsonArray();
+    report["steps"] = QJsonArray();
     report["outcome"] = Text(outcome.Outcome);
-    report["error"] = outcome.Error.empty() ? QJsonValue() : QJsonValue(Text(outcome.Error));
     if (!outcome.ExitStatus)
         report["exitStatus"] = QJsonValue();
     return report;

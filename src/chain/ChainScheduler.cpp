@@ -1,6 +1,6 @@
-#include "CliChainScheduler.h"
+#include "ChainScheduler.h"
 
-#include "CliChainPharmacyReport.h"
+#include "ChainPharmacyReport.h"
 #include "platform/TerminationSignals.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CliChainOptions.h"
-#include "CliChainPharmacy.h"
-#include "CliChainProcess.h"
+#include "ChainOptions.h"
+#include "ChainPharmacy.h"
+#include "ChainProcess.h"
 
 #include <chrono>
 #include <list>

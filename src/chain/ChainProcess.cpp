@@ -1,4 +1,4 @@
-#include "CliChainProcess.h"
+#include "ChainProcess.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CliChainList.h"
-#include "CliOptions.h"
+#include "ChainList.h"
+#include "RunOptions.h"
 
 #include <QDateTime>
 

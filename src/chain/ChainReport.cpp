@@ -1,5 +1,6 @@
-#include "CliChainReport.h"
+#include "ChainReport.h"
 
+#include "RunReport.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/FileVersion.h"
 #include "platform/Paths.h"
@@ -62,24 +63,6 @@ QJsonObject PharmacyEntry(const TChainOutcome& outcome, const TCliOptions& optio
         {"ended", Time(outcome.Ended)},
         {"durationMs", started ? QJsonValue(outcome.DurationMs()) : QJsonValue()},
     };
-}
-
-QString IsoDay(TDateTime date)
-{
-    const DateParts parts = DecodeDate(date);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", parts.Year, parts.Month, parts.Day);
-    return QString::fromLatin1(text);
-}
-
-const char* OperationsName(TCliOperations operations)
-{
-    switch (operations) {
-    case TCliOperations::Deliveries: return "deliveries";
-    case TCliOperations::Sales: return "sales";
-    case TCliOperations::All: break;
-    }
-    return "all";
 }
 
 const char* ChainOutcomeName(int exitStatus)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CliChainPharmacy.h"
+#include "ChainPharmacy.h"
 
 #include <ostream>
 #include <string>

@@ -1,15 +1,12 @@
-#include "CliChain.h"
+#include "Chain.h"
 
-#include "CliChainList.h"
-#include "CliChainLock.h"
-#include "CliChainOptions.h"
-#include "CliChainReport.h"
-#include "CliChainScheduler.h"
-#include "CliChainSummary.h"
-#include "CliExporter.h"
-#include "CliHelp.h"
-#include "platform/FileVersion.h"
-#include "platform/Paths.h"
+#include "ChainList.h"
+#include "ChainLock.h"
+#include "ChainOptions.h"
+#include "ChainReport.h"
+#include "ChainScheduler.h"
+#include "ChainSummary.h"
+#include "RunOutcome.h"
 #include "platform/TerminationSignals.h"
 
 #include <algorithm>
@@ -103,7 +100,7 @@ int ChainExitStatus(int signalNumber, const std::vector<TChainOutcome>& outcomes
     return allSucceeded ? ExitSuccess : ExitExportFailed;
 }
 
-int RunChain(const TChainOptions& options, const std::vector<TChainPharmacy>& pharmacies, std::ostream& out,
+int RunChainOf(const TChainOptions& options, const std::vector<TChainPharmacy>& pharmacies, std::ostream& out,
              std::ostream& err)
 {
     std::string lockError;
@@ -132,23 +129,9 @@ int RunChain(const TChainOptions& options, const std::vector<TChainPharmacy>& ph
 
 } // namespace
 
-int RunCliChain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int RunChain(const TChainOptions& options, std::ostream& out, std::ostream& err)
 {
     LeaveIgnoredSignalsIgnored();
-    // A reader that has gone away must not end the chain halfway, nor turn a wrong argument
-    // into a death by SIGPIPE; what is left to write is lost.
-    std::signal(SIGPIPE, SIG_IGN);
-    TChainOptions options;
-    try {
-        options = ParseChainOptions(args, Today());
-    } catch (const std::invalid_argument& error) {
-        err << "export-kredora-cli: " << error.what() << "\n" << kChainUsage;
-        return ExitWrongArguments;
-    }
-    if (options.Export.Help)
-        return Answer(kCliHelp, out, err);
-    if (options.Export.Version)
-        return Answer("export-kredora-cli " + GetFileVersionText(ProgramFilePath(), true) + "\n", out, err);
     std::vector<TChainPharmacy> pharmacies;
     try {
         pharmacies = ReadChainList(options.ListFile);
@@ -164,7 +147,7 @@ int RunCliChain(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     KeepStandardDescriptorsTaken();
     try {
-        return RunChain(options, pharmacies, out, err);
+        return RunChainOf(options, pharmacies, out, err);
     } catch (const std::exception& error) {
         // Every run has been ended and reaped by the time the error gets here.
         err << "export-kredora-cli: the chain failed: " << error.what() << "\n";

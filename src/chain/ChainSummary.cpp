@@ -1,4 +1,4 @@
-#include "CliChainSummary.h"
+#include "ChainSummary.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "CliChainPharmacy.h"
+#include "ChainPharmacy.h"
 
-#include "CliChainPharmacyReport.h"
-#include "CliReport.h"
+#include "ChainPharmacyReport.h"
+#include "RunOutcome.h"
 
 #include <cerrno>
 #include <csignal>

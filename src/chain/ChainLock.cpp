@@ -1,4 +1,4 @@
-#include "CliChainLock.h"
+#include "ChainLock.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CliChainSummary.h"
+#include "ChainSummary.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CliChainPharmacy.h"
+#include "ChainPharmacy.h"
 
 // Completes the report of a pharmacy's run in DIR/NAME/reports: the run's own report with a
 // "chain" part added (the pharmacy's outcome in the chain, whether its import files were

@@ -1,0 +1,39 @@
+#include "DatabaseLocation.h"
+
+#include "Paths.h"
+
+#include <algorithm>
+#include <cctype>
+
+const char* const kDatabaseFileName = "Medikon2.gdb";
+
+namespace {
+
+std::string Trimmed(const std::string& text)
+{
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= 32)
+        ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32)
+        --last;
+    return text.substr(first, last - first);
+}
+
+bool IsThisComputer(const std::string& host)
+{
+    std::string lower = host;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return host.empty() || lower == "localhost" || host == "127.0.0.1";
+}
+
+} // namespace
+
+std::string DatabaseLocation(const std::string& host, const std::string& folder)
+{
+    const std::string path = AddPathDelimiter(folder) + kDatabaseFileName;
+    const std::string trimmedHost = Trimmed(host);
+    if (IsThisComputer(trimmedHost))
+        return "127.0.0.1:" + path;
+    return trimmedHost + ":" + path;
+}
