@@ -105,6 +105,14 @@ QJsonObject ChainPart(const TChainOutcome& outcome)
 void CompletePharmacyReport(TChainOutcome& outcome, const TCliOptions& options)
 {
     std::optional<QJsonObject> report = ReadReport(outcome.Paths.ReportFile);
+    if (report) {
+        const auto flag = [&](const char* name) {
+            const QJsonValue value = (*report)[name];
+            return value.isBool() ? std::optional<bool>(value.toBool()) : std::nullopt;
+        };
+        outcome.WireCompressed = flag("wireCompressed");
+        outcome.WireEncrypted = flag("wireEncrypted");
+    }
     if (report && outcome.Error.empty() && !outcome.Succeeded())
         outcome.Error = (*report)["error"].toString().toStdString();
     if (outcome.Error.empty() && !outcome.Succeeded())

@@ -35,7 +35,8 @@ bool TakesValue(const std::string& option)
     static const std::set<std::string> withValue = {
         "--from",        "--to",        "--period",      "--operations",      "--delivery-type",
         "--sale-type",   "--registry",  "--host",        "--database-folder", "--deliveries-file",
-        "--sales-file",  "--report",    "--output",      "--jobs",            "--timeout"};
+        "--sales-file",  "--report",    "--output",      "--jobs",            "--timeout",
+        "--wire-compression"};
     return withValue.contains(option);
 }
 
