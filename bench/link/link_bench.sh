@@ -131,6 +131,7 @@ measure - - exporter off "$work/out-direct" >/dev/null
 lines=$(cat "$work/out-direct/Import_Deliveries.txt" "$work/out-direct/Import_Sales.txt" | wc -l)
 bytes=$(cat "$work/out-direct/Import_Deliveries.txt" "$work/out-direct/Import_Sales.txt" | wc -c)
 echo "month $period: $lines lines, $(megabytes "$bytes") MB in the two files; medians of $rounds rounds"
+echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start (other work slows the exporter's own part)"
 
 declare -A ms bytes_from
 run_kind() {
@@ -148,9 +149,9 @@ run_kind() {
 
 run_kind direct-auto - - exporter auto "$work/out-direct-auto"
 run_kind direct-off - - exporter off "$work/out-direct-off"
-printf '\n%-28s %10s\n' "direct, 127.0.0.1" "exporter"
-printf '%-28s %9ss\n' "  auto (= off here)" "$(seconds "${ms[direct-auto]}")"
-printf '%-28s %9ss   auto/off %s\n' "  off" "$(seconds "${ms[direct-off]}")" "$(ratio "${ms[direct-auto]}" "${ms[direct-off]}")"
+printf '\n%-30s %10s\n' "direct, 127.0.0.1" "exporter"
+printf '%-30s %9ss\n' "  auto (= off here)" "$(seconds "${ms[direct-auto]}")"
+printf '%-30s %9ss   auto/off %s\n' "  off" "$(seconds "${ms[direct-off]}")" "$(ratio "${ms[direct-auto]}" "${ms[direct-off]}")"
 
 for link in $links; do
     mbit="${link%%:*}"
@@ -165,9 +166,9 @@ for link in $links; do
         run_kind "isql-$mode" "$mbit" "$delay" isql "$mode"
     done
     printf '\n%s Mbit/s each way, %s ms round trip\n' "$mbit" "$(awk -v d="$delay" 'BEGIN { print 2 * d }')"
-    printf '  %-22s %10s %16s\n' "" "time" "bytes from server"
+    printf '  %-28s %10s %20s\n' "" "time" "bytes from server"
     for kind in exporter-off exporter-on isql-off isql-on; do
-        printf '  %-22s %9ss %13s MB\n' "${kind/-/, compression }" "$(seconds "${ms[$kind]}")" "$(megabytes "${bytes_from[$kind]}")"
+        printf '  %-28s %9ss %17s MB\n' "${kind/-/, compression }" "$(seconds "${ms[$kind]}")" "$(megabytes "${bytes_from[$kind]}")"
     done
     printf '  exporter on/off time %s (goal <= 0.55 on 10 Mbit/s), bytes %s (goal <= 0.3)\n' \
         "$(ratio "${ms[exporter-on]}" "${ms[exporter-off]}")" "$(ratio "${bytes_from[exporter-on]}" "${bytes_from[exporter-off]}")"
