@@ -10,7 +10,7 @@ PACKAGES=(
   fonts-dejavu-core xvfb xauth x11-utils
   dbus-daemon avahi-daemon
   time
-  dpkg-dev lintian desktop-file-utils appstream librsvg2-bin xdotool
+  dpkg-dev lintian desktop-file-utils appstream librsvg2-bin xdotool systemd
   clang-16 libclang-rt-16-dev llvm-16
 )
 missing=()

@@ -124,6 +124,19 @@ fi
 answer="$(/usr/bin/export-kredora-cli --version)" || fail "export-kredora-cli --version failed"
 [ "$answer" = "export-kredora-cli $version" ] || fail "export-kredora-cli --version said '$answer'"
 
+step "the timer's units and example list, as shipped"
+examples="/usr/share/doc/$cli_package/examples"
+for name in export-kredora-monthly.service export-kredora-monthly.timer pharmacies.list; do
+    cmp "$examples/$name" "$top/docs/$( [ "$name" = pharmacies.list ] && echo examples || echo systemd )/$name" ||
+        fail "$examples/$name is not the project's $name"
+done
+# Offline: no systemd needs to run (this one may be in a container without it as PID 1).
+systemd-analyze verify "$examples/export-kredora-monthly.service" "$examples/export-kredora-monthly.timer" ||
+    fail "systemd-analyze verify finds fault with the shipped units"
+systemd-analyze security --offline=true --threshold=30 "$examples/export-kredora-monthly.service" \
+    > "$work/security.txt" 2>&1 || fail "the shipped service is exposed above 3.0: $(tail -n 1 "$work/security.txt")"
+tail -n 1 "$work/security.txt"
+
 step "demo database"
 "$top/scripts/build-database.sh" "$work/db" --demo >/dev/null
 

@@ -81,6 +81,12 @@ add_docs() {
 }
 add_docs "$gui_staging" "$package"
 add_docs "$cli_staging" "$cli_package"
+# What the timer's install steps copy: the units and an example list, so that a server with the
+# package alone has them.
+examples="$cli_staging/usr/share/doc/$cli_package/examples"
+install -d "$examples"
+install -m 644 "$top/docs/systemd/export-kredora-monthly.service" "$top/docs/systemd/export-kredora-monthly.timer" \
+    "$top/docs/examples/pharmacies.list" "$examples/"
 
 # Control data of one package: dependencies from its binaries (and the private libraries).
 work="$out/debian-work"

@@ -123,12 +123,14 @@ int RunChainOf(const TChainOptions& options, const std::vector<TChainPharmacy>& 
     const int exitStatus = ChainExitStatus(signalNumber, outcomes);
     if (signalNumber != 0)
         err << "export-kredora-cli: the chain was interrupted by " << SignalDescription(signalNumber) << "\n";
+    const QDateTime ended = QDateTime::currentDateTimeUtc();
     const TChainReportRun run{options.ListFile, options.OutputFolder,  options.Jobs, options.TimeoutSeconds,
                               options.Export,   outcomes,             exitStatus,   started,
-                              QDateTime::currentDateTimeUtc(), dropped};
+                              ended,            dropped};
     if (options.ReportFile && !WriteChainReport(*options.ReportFile, run))
         err << "export-kredora-cli: the report cannot be written to '" << *options.ReportFile << "'\n";
-    PrintChainSummary(outcomes, out);
+    PrintChainSummary({options.Export.StartDate, options.Export.EndDate, options.OutputFolder, started, ended},
+                      outcomes, out);
     return exitStatus;
 }
 

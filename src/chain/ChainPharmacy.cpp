@@ -1,6 +1,7 @@
 #include "ChainPharmacy.h"
 
 #include "RunOutcome.h"
+#include "platform/AtomicFileWriter.h"
 #include "platform/TerminationSignals.h"
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,6 +142,29 @@ void SettleOutcome(TChainOutcome& outcome, const TChainRunEnd& end)
                                        : "the run was ended by " + SignalDescription(signalNumber));
 }
 
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// The run named the files it wrote under their new names; once they are in place its log names
+// them where they lie. A log that cannot be read or rewritten stays as the run left it.
+void NameFilesInPlaceInLog(const TChainPaths& paths)
+{
+    std::ifstream in(paths.LogFile, std::ios::binary);
+    if (!in)
+        return;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return;
+    const std::string before = text;
+    ReplaceAll(text, paths.NewDeliveriesFile, paths.DeliveriesFile);
+    ReplaceAll(text, paths.NewSalesFile, paths.SalesFile);
+    if (text != before)
+        WriteFileAtomically(paths.LogFile, text);
+}
+
 } // namespace
 
 std::string ChainPeriodLabel(TDateTime from, TDateTime to)
@@ -216,6 +241,10 @@ std::vector<std::string> PharmacyRunArguments(const TCliOptions& options, const 
     }
     if (options.AcceptOldDatabase)
         args.push_back("--accept-old-database");
+    if (options.WireCompression) {
+        args.push_back("--wire-compression");
+        args.push_back(WireCompressionName(*options.WireCompression));
+    }
     return args;
 }
 
@@ -225,6 +254,8 @@ void FinishPharmacy(TChainOutcome& outcome, const TCliOptions& options, const TC
     if (outcome.Succeeded() && !PutNewFilesInPlace(outcome, options))
         outcome.Outcome = TRunOutcome::Failed;
     outcome.FilesReplaced = outcome.Succeeded();
-    if (!outcome.FilesReplaced)
+    if (outcome.FilesReplaced)
+        NameFilesInPlaceInLog(outcome.Paths);
+    else
         RemoveNewFiles(outcome.Paths);
 }

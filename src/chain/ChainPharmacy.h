@@ -47,6 +47,9 @@ struct TChainOutcome {
     QDateTime Started;  // UTC; invalid when the run never started
     QDateTime Ended;
     bool ReportWritten = false;
+    // How the run's connection travelled, as its server told it (nothing when it did not say).
+    std::optional<bool> WireCompressed;
+    std::optional<bool> WireEncrypted;
 
     bool Succeeded() const { return Outcome == TRunOutcome::Success; }
     long long DurationMs() const { return Started.isValid() ? Started.msecsTo(Ended) : 0; }
@@ -69,6 +72,7 @@ struct TChainRunEnd {
     int KillDelaySeconds = 10;  // from SIGTERM to SIGKILL
 };
 
-// Settles the outcome of a run that ended: on success both new files are renamed into place,
-// else they are removed and the earlier files stay (CompletePharmacyReport then tells it).
+// Settles the outcome of a run that ended: on success both new files are renamed into place
+// (and the run's log names them there), else they are removed and the earlier files stay; CompletePharmacyReport
+// then tells it.
 void FinishPharmacy(TChainOutcome& outcome, const TCliOptions& options, const TChainRunEnd& end);

@@ -61,7 +61,7 @@ QJsonObject ReportOfTheChain(const TChainOutcome& outcome, const TCliOptions& op
     const int exitStatus = outcome.ExitStatus ? *outcome.ExitStatus : 128 + outcome.EndSignal.value_or(0);
     QJsonObject report = BuildRunReportFrame(
         {options, DatabaseLocation(outcome.Pharmacy.Host, outcome.Pharmacy.DatabaseFolder), exitStatus, outcome.Error,
-         outcome.Started, outcome.Ended});
+         outcome.Started, outcome.Ended, "", "", std::nullopt, std::nullopt});
     report["files"] = QJsonArray();
     report["steps"] = QJsonArray();
     report["outcome"] = RunOutcomeName(outcome.Outcome);
@@ -106,6 +106,14 @@ QJsonObject ChainPart(const TChainOutcome& outcome)
 void CompletePharmacyReport(TChainOutcome& outcome, const TCliOptions& options)
 {
     std::optional<QJsonObject> report = ReadReport(outcome.Paths.ReportFile);
+    if (report) {
+        const auto flag = [&](const char* name) {
+            const QJsonValue value = (*report)[name];
+            return value.isBool() ? std::optional<bool>(value.toBool()) : std::nullopt;
+        };
+        outcome.WireCompressed = flag("wireCompressed");
+        outcome.WireEncrypted = flag("wireEncrypted");
+    }
     if (report && outcome.Error.empty() && !outcome.Succeeded())
         outcome.Error = (*report)["error"].toString().toStdString();
     if (report)

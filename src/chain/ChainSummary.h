@@ -18,6 +18,18 @@ struct TChainCounts {
 
 TChainCounts CountOutcomes(const std::vector<TChainOutcome>& outcomes);
 
-// The table for standard output: one line per pharmacy in list order (name, outcome, lines of
-// each file put into place, duration), then the counts.
-void PrintChainSummary(const std::vector<TChainOutcome>& outcomes, std::ostream& out);
+// What the summary's header tells: the period, the output folder, when the chain ran.
+struct TChainSummaryHeader {
+    TDateTime From = 0;
+    TDateTime To = 0;
+    std::string OutputFolder;
+    QDateTime Started;  // UTC; shown in local time
+    QDateTime Ended;
+};
+
+// The table for standard output, for people: the header, then one line per pharmacy in list
+// order (name, outcome, lines of each file put into place, duration, what the server said of
+// the connection, the reason in words and whether the earlier files were kept), with the path of
+// its log under a pharmacy that did not succeed; then the counts.
+void PrintChainSummary(const TChainSummaryHeader& header, const std::vector<TChainOutcome>& outcomes,
+                       std::ostream& out);

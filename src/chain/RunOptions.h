@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DateTime.h"
+#include "platform/WireCompression.h"
 
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@ struct TCliOptions {
     std::optional<std::string> DatabaseFolder;
     std::optional<std::string> DeliveriesFile;
     std::optional<std::string> SalesFile;
+    std::optional<TWireCompression> WireCompression;
 
     // Where the run report goes (none when absent).
     std::optional<std::string> ReportFile;

@@ -28,6 +28,11 @@ void InsertDatabase(QJsonObject& report, const std::string& database)
         InsertRecoverableName(report, QStringLiteral("database"), database);
 }
 
+QJsonValue OptionalFlag(const std::optional<bool>& flag)
+{
+    return flag ? QJsonValue(*flag) : QJsonValue(QJsonValue::Null);
+}
+
 } // namespace
 
 QString IsoDay(TDateTime date)
@@ -62,6 +67,9 @@ QJsonObject BuildRunReportFrame(const TRunReportFrame& run)
         {"filters", QJsonObject{{"deliveryType", options.DeliveryTypeId}, {"saleType", options.SaleTypeId}}},
         {"outcome", RunOutcomeName(RunOutcomeOfExitStatus(run.ExitStatus))},
         {"exitStatus", run.ExitStatus},
+        {"wireCompression", OptionalText(run.WireCompression)},
+        {"wireCompressed", OptionalFlag(run.WireCompressed)},
+        {"wireEncrypted", OptionalFlag(run.WireEncrypted)},
     };
     InsertDatabase(report, run.Database);
     // The error may quote a file name: kept recoverable like the paths.

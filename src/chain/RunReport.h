@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <optional>
 #include <string>
 
 // What every run report tells (see docs/report.md), whatever the run exported: the program,
@@ -20,6 +21,11 @@ struct TRunReportFrame {
     QDateTime Ended;
     // Why the connection failed, in the words of the server or the system; empty when it did not.
     std::string ConnectFailureReason = {};
+    // What the connection asked for ("auto", "on", "off"; empty when no connection was tried)
+    // and what the server said of it (nothing when it did not say).
+    std::string WireCompression = {};
+    std::optional<bool> WireCompressed = {};
+    std::optional<bool> WireEncrypted = {};
 };
 
 QJsonObject BuildRunReportFrame(const TRunReportFrame& run);

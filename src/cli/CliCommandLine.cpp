@@ -24,9 +24,12 @@ const TSection kSections[] = {
     {kWhat, nullptr},
     {kThisRun, nullptr},
     {kChains,
-     "  The period and --operations, --delivery-type, --sale-type, --registry and\n"
-     "  --accept-old-database apply to every pharmacy. A summary table ends the chain on standard\n"
-     "  output. Exit status 0 every pharmacy succeeded, 1 any did not (or another chain run is\n"
+     "  The period and --operations, --delivery-type, --sale-type, --registry,\n"
+     "  --accept-old-database and --wire-compression apply to every pharmacy. A summary ends the\n"
+     "  chain on standard output: the period, DIR, start and end, then each pharmacy's outcome,\n"
+     "  lines, duration, connection, the reason in words and whether its earlier files were kept\n"
+     "  (with the path of its log when it did not succeed). Exit status 0 every pharmacy\n"
+     "  succeeded, 1 any did not (or another chain run is\n"
      "  writing into DIR), 2 wrong arguments or a bad line in the list, 128+N a signal stopped it:\n"
      "  no pharmacy starts any more and the running ones get the signal.\n"},
 };
@@ -138,6 +141,10 @@ const std::vector<TCliOption>& CliOptionTable()
         {"--database-folder", nullptr, "DIR", ForExport, kThisRun, {{"", "folder of Medikon2.gdb on that server"}}},
         {"--deliveries-file", nullptr, "PATH", ForExport, kThisRun, {{"", "the deliveries import file"}}},
         {"--sales-file", nullptr, "PATH", ForExport, kThisRun, {{"", "the sales import file"}}},
+        {"--wire-compression", nullptr, "auto|on|off", kRuns, kThisRun,
+         {{"--wire-compression auto|on|off",
+           "ask the server to compress the connection (auto, the default:\n"
+           "unless the host is this computer; stored setting WireCompression)"}}},
         {"--registry", nullptr, "DIR", kRuns, kThisRun, {{"", "the registry store's folder"}}},
         {"--accept-old-database", nullptr, nullptr, kRuns, kThisRun,
          {{"", "go on with a database older than the supported version"}}},

@@ -50,6 +50,7 @@ bool ConnectForRun(TDM& dataModule, const TCliOptions& options)
         dataModule.SetConnectError(*problem);
         return false;
     }
+    dataModule.OverrideWireCompression(options.WireCompression);
     if (!options.Host && !options.DatabaseFolder)
         return dataModule.ConnectFromRegistry();
     if (options.Host && options.DatabaseFolder)

@@ -7,6 +7,7 @@
 #include "CliHelp.h"
 #include "CliInterruption.h"
 #include "CliReport.h"
+#include "database/ConnectionWire.h"
 #include "database/DataModule.h"
 #include "database/DatabaseChecks.h"
 #include "export/ExportMessages.h"
@@ -205,7 +206,10 @@ int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& er
         ~ResetDM() { SetDM(nullptr); }
     } resetDM;
     TakeCredentialsFromEnvironment(dataModule);
-    if (!ConnectAbandonably(dataModule, options)) {
+    const bool connected = ConnectAbandonably(dataModule, options);
+    if (record && dataModule.WireCompression())
+        record->WireCompression = WireCompressionName(*dataModule.WireCompression());
+    if (!connected) {
         if (const int interrupted = ReportInterruption(err))
             return interrupted;
         if (record) {
@@ -223,8 +227,10 @@ int RunCliExport(const TCliOptions& options, std::ostream& out, std::ostream& er
         err << *clash << "\n";
         return ExitWrongArguments;
     }
-    if (record)
+    if (record) {
         record->Database = database;
+        record->Wire = QueryConnectionWire();
+    }
 
     try {
         TSettings settings(&dataModule, TSettingsStoreAccess::ReadOnly);

@@ -85,6 +85,13 @@ TCliOperations ParseOperations(const std::string& text)
     throw std::invalid_argument("--operations: expected all, deliveries or sales, got '" + text + "'");
 }
 
+TWireCompression ParseWireCompressionArgument(const std::string& option, const std::string& text)
+{
+    if (const auto mode = ParseWireCompression(text))
+        return *mode;
+    throw std::invalid_argument(option + ": expected auto, on or off, got '" + text + "'");
+}
+
 const int kMaxJobs = 64;
 const int kMaxTimeoutSeconds = 7 * 24 * 3600;
 
@@ -203,6 +210,8 @@ private:
             run.DeliveriesFile = NonEmpty(option, value);
         } else if (option == "--sales-file") {
             run.SalesFile = NonEmpty(option, value);
+        } else if (option == "--wire-compression") {
+            run.WireCompression = ParseWireCompressionArgument(option, value);
         } else if (option == "--report" && m_command == TCliCommand::Chain) {
             m_parsed.ReportFile = ChainValue(option, value);
         } else if (option == "--report") {

@@ -89,7 +89,9 @@ std::string BuildCliReport(const TCliReportRun& run)
     for (const TCliStepRecord& step : run.Record.Steps())
         steps.append(StepEntry(step));
     QJsonObject report = BuildRunReportFrame({run.Options, run.Record.Database, run.ExitStatus, ErrorText(run),
-                                              run.Started, run.Ended, run.Record.ConnectFailureReason});
+                                              run.Started, run.Ended, run.Record.ConnectFailureReason,
+                                              run.Record.WireCompression, run.Record.Wire.Compressed,
+                                              run.Record.Wire.Encrypted});
     report["files"] = files;
     report["steps"] = steps;
     return QJsonDocument(report).toJson(QJsonDocument::Indented).toStdString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "check/ControlTotals.h"
+#include "database/ConnectionWire.h"
 #include "export/ExportLineObserver.h"
 
 #include <string>
@@ -29,6 +30,10 @@ public:
     std::string Database;   // host:path, empty when not known; never the credentials
     std::string ErrorText;  // as printed, empty when none
     std::string ConnectFailureReason;  // the server's or the system's reason of a failed connect
+    // What the connection asked for ("auto", "on", "off"; empty before a connection was tried)
+    // and how the server says the connection travels.
+    std::string WireCompression;
+    TConnectionWire Wire;
 
 private:
     std::vector<TCliStepRecord> m_steps;

@@ -9,6 +9,7 @@
 #include "platform/RegistryRootFile.h"
 #include "platform/TextEncoding.h"
 #include "settings/DatabaseCredentials.h"
+#include "settings/StoredWireCompression.h"
 
 #include <ibase.h>
 
@@ -52,6 +53,7 @@ std::string TDM::DatabaseNameFor(const std::string& host, const std::string& fol
 bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
 {
     m_lastConnectFailure = TConnectFailure{DatabaseNameFor(host, folder), std::string(), 0};
+    m_wireCompression.reset();
     try {
         if (m_transaction.InTransaction()) {
             try {
@@ -71,6 +73,8 @@ bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
         m_database.SetCredentials(credentials.UserName, credentials.Password);
         m_database.SetCharacterSet("WIN1251");
         m_database.SetConnectTimeout(kConnectTimeoutSeconds);
+        m_wireCompression = m_wireCompressionOverride ? *m_wireCompressionOverride : ReadStoredWireCompression();
+        m_database.SetWireCompression(AsksForWireCompression(*m_wireCompression, host));
         m_database.Open();
         {
             const std::lock_guard lock(g_droppableLock);
@@ -79,7 +83,8 @@ bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
         m_transaction.StartTransaction();
         return true;
     } catch (const ERegistryException& error) {
-        // A user name or password stored with another type than a string: said, not guessed at.
+        // A user name, password or wire compression stored with another type or value: said, not
+        // guessed at.
         m_connectError = error.what();
         m_lastConnectFailure.Reason = error.what();
     } catch (const EDatabaseError& error) {

@@ -3,6 +3,7 @@
 #include "fb/FbDatabase.h"
 #include "fb/FbTransaction.h"
 #include "platform/TextEncoding.h"
+#include "platform/WireCompression.h"
 #include "settings/ConnectionState.h"
 
 #include <optional>
@@ -41,6 +42,11 @@ public:
     void OverrideCredentials(std::optional<std::string> userName, std::optional<std::string> password);
     // The user name the next connect uses (the override, else the stored one).
     std::string UserNameInUse() const;
+    // The wire compression of every later connection in place of the stored setting.
+    void OverrideWireCompression(std::optional<TWireCompression> mode) { m_wireCompressionOverride = mode; }
+    // What the latest connection attempt asked for (the override, else the stored setting);
+    // nothing before an attempt or when the stored setting could not be read.
+    std::optional<TWireCompression> WireCompression() const { return m_wireCompression; }
     // Commits retaining when a transaction runs, then disconnects.
     void CloseDatabase();
 
@@ -74,6 +80,8 @@ private:
     TConnectFailure m_lastConnectFailure;
     std::optional<std::string> m_userNameOverride;
     std::optional<std::string> m_passwordOverride;
+    std::optional<TWireCompression> m_wireCompressionOverride;
+    std::optional<TWireCompression> m_wireCompression;
 };
 
 // The process-wide data module (set by whoever creates it: the window program, the

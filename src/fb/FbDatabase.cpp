@@ -83,6 +83,11 @@ void FbDatabase::SetConnectTimeout(int seconds)
     m_connectTimeout = seconds;
 }
 
+void FbDatabase::SetWireCompression(bool compress)
+{
+    m_wireCompression = compress;
+}
+
 void FbDatabase::Open()
 {
     if (Connected())
@@ -97,6 +102,9 @@ void FbDatabase::Open()
     dpb.AddInteger(isc_dpb_sql_dialect, 3);
     if (m_connectTimeout > 0)
         dpb.AddInteger(isc_dpb_connect_timeout, m_connectTimeout);
+    // Said either way, so that a client configuration that turns it on cannot overrule "off".
+    dpb.AddString(isc_dpb_config, m_wireCompression ? "WireCompression=true" : "WireCompression=false",
+                  "configuration");
 
     ISC_STATUS_ARRAY status{};
     isc_db_handle handle = 0;

@@ -22,6 +22,9 @@ public:
     void SetCharacterSet(const std::string& lcCtype);
     // Seconds the client waits for the server when attaching (0 = the library's default).
     void SetConnectTimeout(int seconds);
+    // Asks the server to compress the wire (Firebird's per-attachment WireCompression). A server
+    // that cannot compress still attaches, uncompressed.
+    void SetWireCompression(bool compress);
 
     void Open();   // throws EDatabaseError with the server's text
     // Never throws. Ends the transactions still active on the attachment (commit, or rollback
@@ -43,5 +46,6 @@ private:
     std::string m_password;
     std::string m_charset = "WIN1251";
     int m_connectTimeout = 0;
+    bool m_wireCompression = false;
     uint32_t m_handle = 0;
 };

@@ -215,6 +215,27 @@ TEST_F(CliChain, EachPharmacyEndsOnItsOwnAndOnlySuccessReplacesFiles)
     EXPECT_NE(chain.Out.find("\n5 pharmacies: 2 succeeded, 2 failed, 1 timed out, 0 interrupted, 0 crashed, 0 not started\n"), std::string::npos)
         << chain.Out;
 
+    // for people: the reason in words, whether the earlier files were kept, the log of a failure
+    const std::vector<std::pair<std::string, std::string>> results = {
+        {"central", "exported, files replaced"},
+        {"riverside", "exported, files replaced"},
+        {"old", "the database is older than the supported version; earlier files kept"},
+        {"closed", "no connection to the database; earlier files kept"},
+        {"silent", "no end within the time limit; earlier files kept"}};
+    for (const auto& [pharmacy, result] : results) {
+        const std::string line = SummaryLine(chain.Out, pharmacy);
+        EXPECT_TRUE(line.ends_with("  " + result)) << line;
+        const bool failed = !result.starts_with("exported");
+        const size_t next = chain.Out.find('\n', chain.Out.find(line)) + 1;
+        EXPECT_EQ(chain.Out.substr(next).starts_with(std::string(11, ' ') + "log: " + Path("out/" + pharmacy + "/reports/2026-10-")),
+                  failed)
+            << chain.Out;
+    }
+    EXPECT_NE(SummaryLine(chain.Out, "old").find(" encrypted "), std::string::npos) << chain.Out;  // it connected
+    EXPECT_NE(SummaryLine(chain.Out, "closed").find(" - "), std::string::npos) << chain.Out;
+    EXPECT_TRUE(chain.Out.starts_with("Export of 01.10.2026 - 31.10.2026 into " + Path("out") + "\nStarted "))
+        << chain.Out;
+
     // the chain's report and each pharmacy's own
     const QJsonObject report = ReadJson(Path("chain.json"));
     EXPECT_EQ(Str(report["outcome"]), "failed");
@@ -263,6 +284,44 @@ TEST_F(CliChain, EachPharmacyEndsOnItsOwnAndOnlySuccessReplacesFiles)
         << Str(pharmacies[3].toObject()["reason"]);
     EXPECT_TRUE(pharmacies[0].toObject()["reason"].isNull());
     EXPECT_NE(Str(pharmacies[4].toObject()["error"]).find("time limit of 6 s"), std::string::npos);
+}
+
+// The chain gives every pharmacy's run its --wire-compression; the summary shows what each
+// server said of the connection, and the log of a run names the files where they now lie.
+TEST_F(CliChain, WireCompressionIsPassedOnAndTheSummaryShowsTheConnection)
+{
+    const auto central = TestDatabase::Create(true);
+    const std::string list = "central localhost " + central->Folder() + "\nclosed localhost " + m_folder + "/none\n";
+    const struct {
+        const char* mode;
+        const char* connection;
+        bool compressed;
+    } cases[] = {{"on", "compressed, encrypted", true}, {"off", "encrypted", false}, {nullptr, "encrypted", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode ? c.mode : "(none: auto, this computer)");
+        std::vector<std::string> more = {"--report", Path("chain.json")};
+        if (c.mode)
+            more.insert(more.end(), {"--wire-compression", c.mode});
+        const TProgramEnd chain = Run(Chain(list, more), "chain");
+        EXPECT_EQ(chain.Status, 1) << chain.Err;
+        const std::string central = SummaryLine(chain.Out, "central");
+        EXPECT_NE(central.find(std::string(" s  ") + c.connection + " "), std::string::npos) << chain.Out;
+        EXPECT_TRUE(central.ends_with("  exported, files replaced")) << chain.Out;
+        const std::string closed = SummaryLine(chain.Out, "closed");
+        EXPECT_TRUE(closed.ends_with("  no connection to the database; no earlier files")) << chain.Out;
+        EXPECT_NE(closed.find(" s  -  "), std::string::npos) << chain.Out;  // the server said nothing
+
+        const QJsonObject entry = ReadJson(Path("chain.json"))["pharmacies"].toArray()[0].toObject();
+        const QJsonObject own = ReadJson(Str(entry["report"]));
+        EXPECT_EQ(Str(own["wireCompression"]), c.mode ? c.mode : "auto");
+        EXPECT_EQ(own["wireCompressed"].toBool(), c.compressed);
+        EXPECT_TRUE(own["wireCompressed"].isBool());
+
+        const std::string log = ReadWhole(Str(entry["log"]));
+        EXPECT_NE(log.find("\"" + Output("central", "Import_Sales.txt") + "\""), std::string::npos) << log;
+        EXPECT_NE(log.find("\"" + Output("central", "Import_Deliveries.txt") + "\""), std::string::npos) << log;
+        EXPECT_EQ(log.find(".new"), std::string::npos) << log;
+    }
 }
 
 TEST_F(CliChain, PharmacyThatFailsMidExportKeepsItsLastGoodFiles)

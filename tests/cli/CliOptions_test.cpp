@@ -76,9 +76,13 @@ TEST(CliOptions, OverridesAndReportAreReadForThisRun)
     EXPECT_EQ(options.DeliveriesFile.value_or(""), "d.txt");
     EXPECT_EQ(options.SalesFile.value_or(""), "s.txt");
     EXPECT_EQ(options.ReportFile.value_or(""), "run.json");
+    for (const auto& [text, mode] : {std::pair{"auto", TWireCompression::Auto}, std::pair{"on", TWireCompression::On},
+                                     std::pair{"off", TWireCompression::Off}})
+        EXPECT_EQ(Parse({"--period", "2026-10", "--wire-compression", text}).WireCompression, mode) << text;
 
     const auto none = Parse({"--from", "01.10.2026", "--to", "31.10.2026"});
-    EXPECT_FALSE(none.Host || none.DatabaseFolder || none.DeliveriesFile || none.SalesFile || none.ReportFile);
+    EXPECT_FALSE(none.Host || none.DatabaseFolder || none.DeliveriesFile || none.SalesFile || none.ReportFile ||
+                 none.WireCompression);
     EXPECT_TRUE(Parse({"--version"}).Version);
     EXPECT_TRUE(Parse({"--help"}).Help);
 }
@@ -126,6 +130,10 @@ TEST(CliOptions, WrongPeriodsAndEmptyOverridesAreRefused)
         {"--period", "2026-10", "--deliveries-file", ""},
         {"--period", "2026-10", "--report", ""},
         {"--period", "2026-10", "--report"},
+        {"--period", "2026-10", "--wire-compression"},
+        {"--period", "2026-10", "--wire-compression", ""},
+        {"--period", "2026-10", "--wire-compression", "yes"},
+        {"--period", "2026-10", "--wire-compression", "zlib"},
     };
     for (const auto& args : wrong)
         EXPECT_THROW(Parse(args), std::invalid_argument) << ::testing::PrintToString(args);

@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 #include "database/AppMisc.h"
+#include "database/ConnectionWire.h"
 #include "database/DataModule.h"
 #include "platform/Exception.h"
 #include "platform/RegIniFile.h"
@@ -105,6 +106,51 @@ TEST_F(DataModuleTest, StartUpConnectionTriesThePharmacyKeyThenTheToolKey)
     EXPECT_TRUE(m_dm.ConnectFromRegistry());
     EXPECT_EQ(m_dm.ConnectedHost(), "127.0.0.1");
     EXPECT_EQ(m_dm.ConnectedFolder(), Folder());
+}
+
+// The window program's start-up connection takes the stored WireCompression; the server's own
+// answer shows what the attachment did.
+TEST_F(DataModuleTest, StartUpConnectionTakesTheStoredWireCompression)
+{
+    WriteLocation(kToolOptions, "localhost", Folder());
+    const struct {
+        const char* stored;  // nullptr: no value
+        bool compressed;
+    } cases[] = {{nullptr, false}, {"auto", false}, {"on", true}, {"Off", false}, {"ON", true}};
+    for (const auto& c : cases) {
+        TRegIniFile options(TRootKey::HKEY_LOCAL_MACHINE, kToolOptions);
+        if (c.stored)
+            options.WriteString("", "WireCompression", c.stored);
+        else
+            options.DeleteValue("WireCompression");
+        const std::string label = c.stored ? c.stored : "(none)";
+        ASSERT_TRUE(m_dm.ConnectFromRegistry()) << label << m_dm.ConnectError();
+        const TConnectionWire wire = QueryConnectionWire();
+        ASSERT_TRUE(wire.Compressed.has_value()) << label;
+        EXPECT_EQ(*wire.Compressed, c.compressed) << label;
+        EXPECT_TRUE(wire.Encrypted.has_value()) << label;
+    }
+
+    // an override of the run (the command line's option) takes the stored value's place
+    m_dm.OverrideWireCompression(TWireCompression::Off);
+    ASSERT_TRUE(m_dm.ConnectFromRegistry());
+    EXPECT_EQ(QueryConnectionWire().Compressed, false);
+    m_dm.OverrideWireCompression(std::nullopt);
+
+    // a value that is none of the three ends the connection with an error that names it
+    TRegIniFile(TRootKey::HKEY_LOCAL_MACHINE, kToolOptions).WriteString("", "WireCompression", "fast");
+    EXPECT_FALSE(m_dm.ConnectFromRegistry());
+    EXPECT_FALSE(m_dm.Connected());
+    EXPECT_EQ(m_dm.ConnectError(), "Invalid value 'fast' for 'WireCompression' (auto, on or off)");
+    EXPECT_FALSE(m_dm.WireCompression().has_value());
+    TRegIniFile(TRootKey::HKEY_LOCAL_MACHINE, kToolOptions).WriteInteger("WireCompression", 1);  // a DWORD
+    EXPECT_FALSE(m_dm.ConnectFromRegistry());
+    EXPECT_EQ(m_dm.ConnectError(), "Invalid data type for 'WireCompression'");
+
+    // without a connection the server says nothing
+    m_dm.CloseDatabase();
+    const TConnectionWire none = QueryConnectionWire();
+    EXPECT_FALSE(none.Compressed || none.Encrypted);
 }
 
 TEST_F(DataModuleTest, QueryHelpers)

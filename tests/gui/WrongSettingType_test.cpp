@@ -2,6 +2,7 @@
 // the pharmacy system's key: the window program shows the error in the application's error box
 // and goes on as it does when the connection fails.
 #include "AppTestSupport.h"
+#include "database/ConnectionWire.h"
 #include "gui/ApplicationErrorBox.h"
 #include "gui/GuiDataModule.h"
 #include "gui/MainForm.h"
@@ -245,4 +246,43 @@ TEST(WrongSettingType, AStoreWithASyntaxErrorIsNamedAndNeverWrittenOver)
     WhenModalActive([&](QWidget*) { QTest::mouseClick(mainForm.Settings().btnOK, Qt::LeftButton); });
     QTest::mouseClick(mainForm.btnSettings, Qt::LeftButton);
     EXPECT_EQ(ReadFileBytes(storeFile), store);
+}
+
+// The window program connects with the stored WireCompression: a value that is none of auto, on
+// and off is shown in the application's error box and the start goes on unconnected; a good one
+// is what the server then says about the connection.
+TEST(WrongSettingType, TheStoredWireCompressionIsTakenAndABadOneIsShown)
+{
+    QApplication::setApplicationName(QString::fromUtf8("Експорт към Кредора"));
+    InstallApplicationErrorBox();
+    const auto database = TestDatabase::Create();
+    {
+        TTestFolders folders;
+        WriteToolSettings(database->Folder(), folders.Out() + "/d.txt", folders.Out() + "/s.txt");
+        TRegistry options(TRootKey::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(options.OpenKey(kToolOptions, true));
+        options.WriteString("WireCompression", "sometimes");
+        TBoxRecorder recorder;
+        TGuiDataModule dataModule;
+        EXPECT_FALSE(dataModule.Connected());
+        ASSERT_EQ(recorder.Boxes.size(), 2u);
+        EXPECT_EQ(recorder.Boxes[0].first, "ApplicationErrorBox");
+        EXPECT_EQ(recorder.Boxes[0].second.toStdString(),
+                  "Invalid value 'sometimes' for 'WireCompression' (auto, on or off)");
+        EXPECT_TRUE(recorder.Boxes[1].second.startsWith(QString::fromUtf8("Грешка при свързване с базата данни!")))
+            << recorder.Boxes[1].second.toStdString();
+    }
+    for (const auto& [stored, compressed] : {std::pair{"on", true}, std::pair{"off", false}, std::pair{"auto", false}}) {
+        SCOPED_TRACE(stored);
+        TTestFolders folders;
+        WriteToolSettings(database->Folder(), folders.Out() + "/d.txt", folders.Out() + "/s.txt");
+        TRegistry options(TRootKey::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(options.OpenKey(kToolOptions, true));
+        options.WriteString("WireCompression", stored);
+        TBoxRecorder recorder;
+        TGuiDataModule dataModule;
+        ASSERT_TRUE(dataModule.Connected());
+        EXPECT_TRUE(recorder.Boxes.empty());
+        EXPECT_EQ(QueryConnectionWire().Compressed, std::optional<bool>(compressed));
+    }
 }
