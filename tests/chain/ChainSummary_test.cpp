@@ -133,5 +133,5 @@ TEST_F(ChainSummary, EveryOutcomeInWordsWithItsFilesConnectionAndLog)
     EXPECT_NE(LineOf(out, "p-procedure").find("1.5 s  compressed "), std::string::npos) << out;
     EXPECT_NE(LineOf(out, "p-version").find("1.5 s  plain "), std::string::npos) << out;
     EXPECT_NE(LineOf(out, "p-waiting").find("  -  "), std::string::npos) << out;
-    EXPECT_TRUE(out.ends_with("\n11 pharmacies: 1 succeeded, 8 failed, 1 timed out, 1 not started\n")) << out;
+    EXPECT_TRUE(out.ends_with("\n11 pharmacies: 1 succeeded, 6 failed, 1 timed out, 1 interrupted, 1 crashed, 1 not started\n")) << out;
 }

@@ -45,7 +45,7 @@ TEST(CliReport, HelpAndVersion)
                                "--host", "--database-folder", "--deliveries-file", "--sales-file", "--registry",
                                "--accept-old-database", "--progress", "--report", "--check", "--help", "--version",
                                "ISC_USER", "ISC_PASSWORD", "~/.config/Orvanta/registry", "128+N", "--chain", "--output",
-                               "--jobs", "--timeout"})
+                               "--jobs", "--timeout", "--wire-compression"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
 
     // the usage after a wrong argument names every option of the command
@@ -56,6 +56,7 @@ TEST(CliReport, HelpAndVersion)
               "Usage: export-kredora-cli (--from DD.MM.YYYY --to DD.MM.YYYY | --period YYYY-MM|last-month|this-month)\n"
               "                          [--operations all|deliveries|sales] [--delivery-type 0|1|2]\n"
               "                          [--sale-type 0|1|2] [--host HOST] [--database-folder DIR]\n"
-              "                          [--deliveries-file PATH] [--sales-file PATH] [--registry DIR]\n"
-              "                          [--accept-old-database] [--progress] [--report PATH]\n");
+              "                          [--deliveries-file PATH] [--sales-file PATH]\n"
+              "                          [--wire-compression auto|on|off] [--registry DIR] [--accept-old-database]\n"
+              "                          [--progress] [--report PATH]\n");
 }

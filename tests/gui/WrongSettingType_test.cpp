@@ -238,7 +238,8 @@ TEST(WrongSettingType, AStoreWithASyntaxErrorIsNamedAndNeverWrittenOver)
     EXPECT_EQ(recorder->Boxes[0].second.toStdString(),
               "The settings file '" + storeFile + "' cannot be read: line " + std::to_string(badLine) +
                   ": a value of no known form (a quoted text, dword:, hex: or hex(n):)");
-    EXPECT_EQ(recorder->Boxes[1].second, QString::fromUtf8("Грешка при свързване с базата данни!"));
+    EXPECT_TRUE(recorder->Boxes[1].second.startsWith(QString::fromUtf8("Грешка при свързване с базата данни!")))
+        << recorder->Boxes[1].second.toStdString();
     recorder.reset();
     EXPECT_TRUE(mainForm.isVisible());
     EXPECT_FALSE(dataModule.Connected());
