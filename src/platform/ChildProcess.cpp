@@ -72,14 +72,14 @@ int ExecError(int readFd)
 
 } // namespace
 
-std::optional<TChildProcess> TChildProcess::Start(const TSpec& spec, std::string& error)
+std::optional<TChildProcess> TChildProcess::Start(const TLaunch& launch, std::string& error)
 {
-    std::vector<std::string> all = spec.Argv;
+    std::vector<std::string> all = launch.Argv;
     std::vector<char*> argv;
     for (std::string& arg : all)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-    const std::string& logPath = spec.OutputFile;
+    const std::string& logPath = launch.OutputFile;
 
     const int logFd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (logFd < 0) {
@@ -95,7 +95,7 @@ std::optional<TChildProcess> TChildProcess::Start(const TSpec& spec, std::string
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0)
-        ExecChild(spec.Program.c_str(), argv.data(), logFd, execPipe[1], parent, spec.TerminationSignalsBlocked);
+        ExecChild(launch.Program.c_str(), argv.data(), logFd, execPipe[1], parent, launch.TerminationSignalsBlocked);
     const int forkError = errno;
     ::close(logFd);
     ::close(execPipe[1]);

@@ -13,7 +13,7 @@
 // through a pipe, with its errno, before Start returns.
 class TChildProcess {
 public:
-    struct TSpec {
+    struct TLaunch {
         std::string Program;            // the file executed
         std::vector<std::string> Argv;  // from argv[0] on
         std::string OutputFile;         // created or emptied; standard output and error
@@ -24,7 +24,7 @@ public:
 
     // Empty, with `error` set, when the output file cannot be opened or the program cannot be
     // started.
-    static std::optional<TChildProcess> Start(const TSpec& spec, std::string& error);
+    static std::optional<TChildProcess> Start(const TLaunch& launch, std::string& error);
 
     TChildProcess(TChildProcess&& other) noexcept;
     TChildProcess& operator=(TChildProcess&& other) noexcept;
