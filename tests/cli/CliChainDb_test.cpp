@@ -1,7 +1,7 @@
 // The chain command of the real export-kredora-cli against databases on the local server: each
 // pharmacy in a process of its own, files replaced only by a run that succeeded, a time limit
 // that ends a server that never answers, a summary and a report that name every pharmacy.
-#include "CliChainProcess.h"
+#include "ChainProgramRun.h"
 #include "TestDatabase.h"
 #include "SilentServer.h"
 
@@ -817,7 +817,7 @@ TEST_F(CliChain, AStalledReaderOfTheProgressNeverStopsTheChain)
         Chain("central localhost " + database->Folder() + "\nsilent " + silent.Host() + " /srv/a\n",
               {"--progress", "--timeout", "3", "--report", Path("chain.json")});
     int errPipe[2];
-    ASSERT_EQ(::pipe(errPipe), 0);
+    ASSERT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
     ::fcntl(errPipe[1], F_SETPIPE_SZ, 4096);
     ::fcntl(errPipe[1], F_SETFL, O_NONBLOCK);
     const std::string fill(4096, 'x');
@@ -825,31 +825,21 @@ TEST_F(CliChain, AStalledReaderOfTheProgressNeverStopsTheChain)
     }
     ::fcntl(errPipe[1], F_SETFL, 0);
     const std::string outFile = Path("chain.out");
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(errPipe[1], STDERR_FILENO);
-        ::close(errPipe[0]);
-        std::vector<char*> argv = {const_cast<char*>(KREDORA_CLI_PATH)};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(KREDORA_CLI_PATH, argv.data());
-        ::_exit(127);
-    }
-    ::close(errPipe[1]);
-    int status = 0;
-    const bool ended = Eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(120));
-    if (!ended) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
+    TTestProcessOptions options;
+    options.In = {TTestStream::Inherit, "", -1};
+    options.Out = TTestStream::ToFile(outFile);
+    options.Err = TTestStream::ToDescriptor(errPipe[1]);
+    bool ended = false;
+    TTestProcessEnd end;
+    {
+        TTestProcess chain(KREDORA_CLI_PATH, args, options);
+        ::close(errPipe[1]);
+        end = chain.Wait(std::chrono::seconds(120), &ended);
     }
     ::close(errPipe[0]);
     ASSERT_TRUE(ended) << "the chain waited for the reader of its standard error";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_TRUE(end.Exited);
+    EXPECT_EQ(end.Status, 1);
     const std::string out = ReadWhole(outFile);
     EXPECT_NE(SummaryLine(out, "central").find(" success "), std::string::npos) << out;
     EXPECT_NE(SummaryLine(out, "silent").find(" timedOut "), std::string::npos) << out;
