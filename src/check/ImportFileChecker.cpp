@@ -4,6 +4,7 @@
 #include "platform/FileContent.h"
 #include "platform/TextEncoding.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -80,6 +81,36 @@ bool StartsLikeALine(std::string_view rest)
 {
     const auto digit = [&](std::size_t i) { return i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; };
     return digit(0) && ((rest.size() > 1 && rest[1] == '|') || (digit(1) && rest.size() > 2 && rest[2] == '|'));
+}
+
+// Whether the text reads as a date of an import line (digits, ".", digits, ".", digits), however
+// wrong its day or month.
+bool IsDateShaped(std::string_view text)
+{
+    int groups = 0;
+    bool digits = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if (c == '.' && digits && groups < 2) {
+            ++groups;
+            digits = false;
+        } else {
+            return false;
+        }
+    }
+    return groups == 2 && digits;
+}
+
+// Whether a field from the third on reads as a date: every line has its document date in field
+// 3, or further on when its document number holds "|".
+bool HasDateField(const TImportLineFields& fields)
+{
+    const std::size_t count = std::min(fields.Count, TImportLineFields::Capacity);
+    for (std::size_t i = 2; i < count; ++i)
+        if (IsDateShaped(fields.Fields[i]))
+            return true;
+    return false;
 }
 
 std::string CountList(std::span<const std::size_t> counts)
@@ -416,7 +447,7 @@ bool TImportFileChecker::ReadsAsOneLine(std::string_view line, TLineBreaks& brea
         if (layout && CheckLayout(m_fields, documentType, layout, ignored) && CheckFields(m_fields, *layout, ignored)) {
             reading = layout;
             fields = &m_fields;
-        } else if (ResolveSeparators(documentType)) {
+        } else if (HasDateField(m_fields) && ResolveSeparators(documentType)) {
             reading = m_resolved.Layout;
             fields = &m_resolved.Fields;
         }
@@ -475,33 +506,18 @@ void TImportFileChecker::CheckLineWithBreaks(std::string_view line, const TLineB
 
 namespace {
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // Whether the piece of the file from `at` (up to its LF) begins with a document type and holds
 // a date in field 3 (digits, ".", digits, ".", digits), as every line of both files does: a text
 // of the database that holds a line break practically never goes on like that.
 bool HasDateInField3(std::string_view content, std::size_t at)
 {
-    const std::size_t end = content.size();
     std::size_t bars = 0;
-    while (at < end && bars < 2 && content[at] != '\n')
+    while (at < content.size() && bars < 2 && content[at] != '\n')
         bars += content[at++] == '|' ? 1 : 0;
-    int groups = 0;
-    bool digits = false;
-    for (; at < end && content[at] != '|' && content[at] != '\r' && content[at] != '\n'; ++at) {
-        if (IsDigit(content[at])) {
-            digits = true;
-        } else if (content[at] == '.' && digits && groups < 2) {
-            ++groups;
-            digits = false;
-        } else {
-            return false;
-        }
-    }
-    return bars == 2 && groups == 2 && digits;
+    std::size_t end = at;
+    while (end < content.size() && content[end] != '|' && content[end] != '\r' && content[end] != '\n')
+        ++end;
+    return bars == 2 && IsDateShaped(content.substr(at, end - at));
 }
 
 // Where the text from `from` ends: its LF, or the end of the content.
