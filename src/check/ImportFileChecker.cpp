@@ -499,7 +499,8 @@ void TImportFileChecker::CheckLineWithBreaks(std::string_view line, const TLineB
     note.Reason = std::to_string(breaks.Count) + (breaks.Count == 1 ? " line break" : " line breaks") +
         (breaks.Fields.size() == 1 ? " inside the text" : " inside the texts");
     if (!breaks.LineLikeText.empty())
-        note.Reason += ", one followed by " + QuoteFieldValue(breaks.LineLikeText) + " as if a line began there";
+        note.Reason += std::string(breaks.Count == 1 ? ", followed by " : ", one followed by ") +
+            QuoteFieldValue(breaks.LineLikeText) + " as if a line began there";
     note.Reason += "; read as one line of " + std::to_string(line.size() + 2) + " bytes";
     m_result.AmbiguousNotes.push_back(std::move(note));
 }
