@@ -1,5 +1,7 @@
 #include "ChainPharmacyFolder.h"
 
+#include "platform/OutputFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -50,43 +52,23 @@ private:
     int m_fd;
 };
 
-// Takes a write lock of the kind an export takes on its files (an open file description's
-// lock); false when another process holds one. A file system without locks takes none.
-bool LockForWriting(int fd)
-{
-    struct flock lock{};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    for (;;) {
-        if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
-            return true;
-        if (errno != EINTR)
-            return errno != EAGAIN && errno != EACCES;
-    }
-}
-
-std::optional<long long> LinesOf(int fd)
+// Copies the new file into the writer, counting its lines.
+long long CopyInto(int fd, TOutputFile& output, const std::string& path)
 {
     long long lines = 0;
     char buffer[1 << 16];
-    off_t at = 0;
-    for (;;) {
+    for (off_t at = 0;;) {
         const ssize_t count = ::pread(fd, buffer, sizeof buffer, at);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
-            return std::nullopt;
+            throw EOutputFileError(errno, path);
         if (count == 0)
             return lines;
-        for (ssize_t i = 0; i < count; ++i)
-            lines += buffer[i] == '\n';
+        lines += std::count(buffer, buffer + count, '\n');
+        output.Write(std::string_view(buffer, static_cast<size_t>(count)));
         at += count;
     }
-}
-
-bool Flush(int fd)
-{
-    return ::fsync(fd) == 0 || errno == EINVAL;  // EINVAL: a file system that cannot flush
 }
 
 // A new file of a chain: ".Import_Sales.txt.<random>.new", and what a run writes beside it,
@@ -178,65 +160,64 @@ std::optional<std::vector<long long>> TPharmacyFolder::PutNewFilesInPlace(const 
         for (const TClaimed& claimed : m_claimed)
             if (claimed.FinalName == finalName)
                 moves.push_back(&claimed);
-    // Held until every file is in place: an export that opens a final name meanwhile meets the lock.
-    std::vector<TDescriptor> held;
-    std::vector<int> newFiles;
+    std::vector<TDescriptor> newFiles;
     for (const TClaimed* move : moves) {
-        TDescriptor file(::openat(Fd(), move->Name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+        TDescriptor file(::openat(Fd(), move->Name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         struct stat info{};
         if (file.Fd() < 0 || ::fstat(file.Fd(), &info) != 0 || !S_ISREG(info.st_mode)) {
             error = "the run ended without writing " + Quoted(PathOf(move->Name));
             return std::nullopt;
         }
+        newFiles.push_back(std::move(file));
         struct stat inPlace{};
-        const bool finalExists = ::fstatat(Fd(), move->FinalName.c_str(), &inPlace, AT_SYMLINK_NOFOLLOW) == 0;
-        if (finalExists && S_ISDIR(inPlace.st_mode)) {
+        if (::fstatat(Fd(), move->FinalName.c_str(), &inPlace, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(inPlace.st_mode)) {
             error = Quoted(PathOf(move->FinalName)) + " is a folder; the new file cannot take its place";
             return std::nullopt;
         }
-        if (!LockForWriting(file.Fd())) {
-            error = "another process holds " + Quoted(PathOf(move->Name)) + "; the earlier files are kept";
+        if (S_ISLNK(inPlace.st_mode)) {
+            error = Quoted(PathOf(move->FinalName)) + " is a symbolic link; the chain follows no link out of " +
+                    Quoted(m_path);
             return std::nullopt;
         }
-        newFiles.push_back(file.Fd());
-        held.push_back(std::move(file));
-        if (finalExists && S_ISREG(inPlace.st_mode)) {
-            TDescriptor earlier(
-                ::openat(Fd(), move->FinalName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            if (earlier.Fd() >= 0 && !LockForWriting(earlier.Fd())) {
-                error = "another export is writing " + Quoted(PathOf(move->FinalName)) + "; the earlier files are kept";
-                return std::nullopt;
-            }
-            held.push_back(std::move(earlier));
-            // What a run writes over the file in place keeps its mode, and its owner where the
-            // system lets it.
-            ::fchmod(newFiles.back(), inPlace.st_mode & 07777);
-            if (::fchown(newFiles.back(), inPlace.st_uid, inPlace.st_gid) != 0) {
-            }
-        }
-    }
-    std::vector<long long> lines;
-    for (size_t i = 0; i < moves.size(); ++i) {
-        const std::optional<long long> counted = LinesOf(newFiles[i]);
-        if (!counted || !Flush(newFiles[i])) {
-            error = "the new file " + Quoted(PathOf(moves[i]->Name)) + " cannot be flushed to disk: " + std::strerror(errno);
-            return std::nullopt;
-        }
-        lines.push_back(*counted);
-    }
-    for (const TClaimed* move : moves) {
-        if (::renameat(Fd(), move->Name.c_str(), Fd(), move->FinalName.c_str()) != 0) {
-            error = Quoted(PathOf(move->FinalName)) + " cannot be replaced: " + std::strerror(errno);
+        if (!S_ISREG(inPlace.st_mode)) {
+            error = Quoted(PathOf(move->FinalName)) + " is not a file; the new file cannot take its place";
             return std::nullopt;
         }
     }
-    std::erase_if(m_claimed, [&](const TClaimed& claimed) {
-        return std::find(finalNames.begin(), finalNames.end(), claimed.FinalName) != finalNames.end();
-    });
-    // The files are in place now whatever the answer: a folder that cannot be flushed (a file
-    // system that does not flush folders) leaves them as they are.
-    Flush(Fd());
-    return lines;
+    // Through the one writer: each file locked against another export from before the first
+    // is replaced until both are, each whole on disk before its rename, the folder after.
+    std::vector<std::unique_ptr<TOutputFile>> outputs;
+    try {
+        for (const TClaimed* move : moves)
+            outputs.push_back(std::make_unique<TOutputFile>(PathOf(move->FinalName),
+                                                            TOutputFileOptions{TNewFileAccess::Shared, true}));
+        for (const std::unique_ptr<TOutputFile>& output : outputs)
+            output->HoldExisting();
+        for (const std::unique_ptr<TOutputFile>& output : outputs)
+            output->Hold();
+        std::vector<long long> lines;
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            outputs[i]->Begin();
+            lines.push_back(CopyInto(newFiles[i].Fd(), *outputs[i], PathOf(moves[i]->Name)));
+        }
+        for (const std::unique_ptr<TOutputFile>& output : outputs)
+            output->Commit();
+        for (const TClaimed* move : moves)
+            ::unlinkat(Fd(), move->Name.c_str(), 0);
+        std::erase_if(m_claimed, [&](const TClaimed& claimed) {
+            return std::find(finalNames.begin(), finalNames.end(), claimed.FinalName) != finalNames.end();
+        });
+        return lines;
+    } catch (const EOutputFileBusy& busy) {
+        error = "another export is writing " + Quoted(busy.Path) + "; the earlier files are kept";
+    } catch (const EOutputFileError& failed) {
+        error = Quoted(failed.Path) + " cannot be replaced: " + std::strerror(failed.SystemError);
+    } catch (const std::exception& failed) {
+        error = std::string("the new files cannot be put in place: ") + failed.what();
+    }
+    return std::nullopt;
 }
 
 void TPharmacyFolder::RemoveNewFiles()

@@ -23,11 +23,12 @@ public:
     // ".<finalName>.<random>.new", free in the folder; the run writes it. Its path.
     std::string NameNewFile(const std::string& finalName);
 
-    // Puts the new files in place of their final names: each new file must have been written
-    // by the run, the final name must not be a folder, and no other export may hold a lock on
-    // either; then each new file gets the mode of the file it replaces, is flushed to disk and
-    // renamed over its final name, and the folder is flushed. The lines of each new file, in the order claimed, or nothing with
-    // `error` set (nothing renamed when any check fails).
+    // Puts the new files in place of their final names, through the one writer (OutputFile.h):
+    // each new file must have been written by the run, and each final name must be a file or
+    // missing (not a folder, a link or a device); both final names are held against another
+    // export until both are replaced, each whole on disk before its rename, keeping the mode
+    // of the file it replaces, and the folder is flushed after. The lines of each new file, in
+    // the order given, or nothing with `error` set (the earlier files as they were).
     std::optional<std::vector<long long>> PutNewFilesInPlace(const std::vector<std::string>& finalNames,
                                                              std::string& error);
 

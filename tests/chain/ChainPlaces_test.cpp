@@ -91,12 +91,12 @@ TEST_F(ChainPlaces, ReportIsComparedWithTheChainsOwnAsFiles)
         SCOPED_TRACE(c.what);
         m_options.ReportFile = c.report;
         const std::string refusal = Refusal();
-        if (c.refusal.empty())
+        if (c.refusal.empty()) {
             EXPECT_EQ(refusal, "");
-        else
+        } else {
             EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
-        if (!c.refusal.empty())
             EXPECT_TRUE(refusal.starts_with("--report: ")) << refusal;
+        }
     }
 }
 
