@@ -141,7 +141,10 @@ TEST_F(CliChain, LinkInsideTheOutputFolderIsRefusedAndNamed)
         const TProgramEnd ended = Run(Chain(list, {"--report", Path("chain.json")}));
         EXPECT_EQ(ended.Status, 2) << ended.Err;
         EXPECT_NE(ended.Err.find(c.Error), std::string::npos) << ended.Err;
-        EXPECT_NE(ended.Err.find("follows no link out of '" + Path("out") + "'"), std::string::npos) << ended.Err;
+        EXPECT_NE(ended.Err.find(" is a symbolic link; the chain writes only beneath '" + Path("out") +
+                                 "' and follows no link out of it\n"),
+                  std::string::npos)
+            << ended.Err;
         EXPECT_EQ(ended.Out, "");
         EXPECT_EQ(FilesBeneath(Path("elsewhere")),
                   (std::map<std::string, std::string>{{Path("elsewhere/Import_Sales.txt"), "PRECIOUS"}}));
@@ -247,8 +250,9 @@ TEST_F(CliChain, ReportsNameNonUtf8PathsRecoverablyAndTheFilesWhereTheyLie)
                 << path;
             EXPECT_EQ(file.toObject()["sha256"].toString().toStdString(), Sha256(path));
         }
-        if (name == "good")
+        if (name == "good") {
             EXPECT_EQ(run["files"].toArray().size(), 2);
+        }
     }
 }
 
@@ -316,6 +320,8 @@ TEST_F(CliChain, SummaryGivesTheReasonOfAFailedConnection)
         std::replace(reason.begin(), reason.end(), '\n', ' ');
         EXPECT_EQ(shown.substr(18), reason) << ended.Out;
     }
-    EXPECT_NE(Str(pharmacies[0].toObject()["reason"]).find("refused"), std::string::npos)
+    EXPECT_NE(Str(pharmacies[0].toObject()["reason"]).find("127.0.0.1"), std::string::npos)
         << Str(pharmacies[0].toObject()["reason"]);
+    EXPECT_NE(Str(pharmacies[1].toObject()["reason"]).find(m_folder + "/no database"), std::string::npos)
+        << Str(pharmacies[1].toObject()["reason"]);
 }
