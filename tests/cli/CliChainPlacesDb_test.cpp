@@ -433,3 +433,31 @@ TEST_F(CliChain, NewFilesAreFlushedBeforeTheirRenameAndTheFolderAfter)
     }
     EXPECT_EQ(NewFilesIn(Path("out")), std::vector<std::string>());
 }
+
+// An export that holds the lock of a pharmacy's import file (a single run writing into it): the
+// chain replaces neither file of that pharmacy, says why, and the others go on.
+TEST_F(CliChain, ImportFileThatAnotherExportHoldsIsNotReplaced)
+{
+    const auto database = TestDatabase::Create(true);
+    WriteEarlierFiles("held");
+    const int held = ::open(Output("held", "Import_Sales.txt").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+    const TProgramEnd ended = Run(Chain("held localhost " + database->Folder() + "\nfree localhost " +
+                                            database->Folder() + "\n",
+                                        {"--report", Path("chain.json")}));
+    ::close(held);
+
+    EXPECT_EQ(ended.Status, 1) << ended.Err;
+    EXPECT_NE(SummaryLine(ended.Out, "held").find(" failed "), std::string::npos) << ended.Out;
+    EXPECT_NE(SummaryLine(ended.Out, "free").find(" success "), std::string::npos) << ended.Out;
+    ExpectEarlierFilesKept("held");
+    EXPECT_EQ(NewFilesIn(Path("out")), std::vector<std::string>());
+    const QJsonObject entry = ReadJson(Path("chain.json"))["pharmacies"].toArray()[0].toObject();
+    EXPECT_EQ(Str(entry["error"]),
+              "another export is writing '" + Output("held", "Import_Sales.txt") + "'; the earlier files are kept");
+    EXPECT_EQ(Str(ReadJson(Str(entry["report"]))["chain"].toObject()["importFiles"]), "kept");
+}
