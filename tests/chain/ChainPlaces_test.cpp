@@ -1,6 +1,7 @@
 // Where the chain writes, without a server: the refusals checked before the first pharmacy
 // starts, and a pharmacy's folder as the chain holds it (beneath DIR, no link followed, new
 // files under names of each run's own, another chain kept out).
+#include "chain/ChainLock.h"
 #include "chain/ChainPharmacyFolder.h"
 #include "chain/ChainPlaces.h"
 
@@ -209,5 +210,16 @@ TEST_F(ChainPlaces, PharmacyFolderThatIsALinkIsNotOpened)
         EXPECT_FALSE(TPharmacyFolder::Open(Path("out"), c.name, error));
         EXPECT_EQ(error, c.error);
     }
+    EXPECT_TRUE(fs::is_empty(Path("elsewhere")));
+}
+
+TEST_F(ChainPlaces, LockFileThatIsALinkIsNotFollowed)
+{
+    fs::create_directories(Path("elsewhere"));
+    fs::create_symlink(Path("elsewhere/lock"), Path("out/.export-kredora-chain.lock"));
+    std::string error;
+    EXPECT_FALSE(TChainLock::Acquire(Path("out"), error));
+    EXPECT_EQ(error, "the lock file '" + Path("out/.export-kredora-chain.lock") +
+                         "' is a symbolic link; the chain follows no link out of '" + Path("out") + "'");
     EXPECT_TRUE(fs::is_empty(Path("elsewhere")));
 }
