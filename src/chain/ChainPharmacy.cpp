@@ -5,12 +5,9 @@
 #include "platform/AtomicFileWriter.h"
 #include "platform/TerminationSignals.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -53,8 +50,8 @@ bool ExportsSales(const TCliOptions& options)
     return options.Operations != TCliOperations::Deliveries;
 }
 
-// Renames the new files over the earlier ones; the targets are checked first, so that a
-// failure cannot leave one file replaced and the other not.
+// Puts the new files in place of the earlier ones; both are checked and written whole before the
+// first rename, so that a failure leaves both earlier files as they were.
 bool PutNewFilesInPlace(TChainOutcome& outcome, const TCliOptions& options)
 {
     std::vector<std::string> finalNames;
