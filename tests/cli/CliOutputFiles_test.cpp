@@ -420,3 +420,78 @@ TEST_F(CliExporter, AReportIntoWhatIsNotARegularFileIsWrittenInPlace)
     EXPECT_LT(ended.Status, 2) << ended.Err;
     EXPECT_NE(ended.Out.find("\"path\": \"" + File("checked.txt") + "\""), std::string::npos) << ended.Out;
 }
+
+namespace {
+
+// Sets a variable of the environment the program starts with, for the object's life.
+class TEnvironmentValue {
+public:
+    TEnvironmentValue(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* before = ::getenv(name))
+            m_before = before;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~TEnvironmentValue()
+    {
+        if (m_before)
+            ::setenv(m_name, m_before->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    TEnvironmentValue(const TEnvironmentValue&) = delete;
+    TEnvironmentValue& operator=(const TEnvironmentValue&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_before;
+};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+// Each file the run writes reaches the disk before it takes the earlier one's place, and the
+// folder after: its new content is flushed, then renamed over the target, then the folder is
+// flushed (seen through an interposed library).
+TEST_F(CliExporter, EachFileIsFlushedBeforeItsRenameAndTheFolderAfter)
+{
+    std::ofstream(File("Import_Deliveries.txt"), std::ios::binary) << "earlier";
+    const std::string log = File("calls.log");
+    std::unique_ptr<TExporterProcess> process;
+    {
+        const TEnvironmentValue preload("LD_PRELOAD", KREDORA_SYNC_LOG_LIBRARY);
+        const TEnvironmentValue logFile("KREDORA_SYNC_LOG", log);
+        const char* asan = ::getenv("ASAN_OPTIONS");
+        const TEnvironmentValue asanOptions(
+            "ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0");
+        process = std::make_unique<TExporterProcess>(
+            std::vector<std::string>{"--from", "01.10.2026", "--to", "31.10.2026", "--registry", Registry(), "--report",
+                                     File("report.json")},
+            File("stdout.txt"));
+    }
+    const TEnded ended = process->Wait();
+    ASSERT_EQ(ended.Status, 0) << ended.Err;
+    const std::vector<std::string> calls = Lines(Read(log));
+    for (const std::string name : {"Import_Deliveries.txt", "Import_Sales.txt", "report.json"}) {
+        SCOPED_TRACE(name);
+        const std::string target = File(name);
+        const auto renamed = std::find_if(calls.begin(), calls.end(), [&](const std::string& call) {
+            return call.rfind("rename ", 0) == 0 && call.size() > target.size() &&
+                   call.compare(call.size() - target.size() - 1, std::string::npos, " " + target) == 0;
+        });
+        ASSERT_NE(renamed, calls.end()) << Read(log);
+        const std::string temporary = renamed->substr(7, renamed->size() - 7 - target.size() - 1);
+        EXPECT_EQ(temporary.rfind(m_folder + "/." + name + ".", 0), 0u) << temporary;
+        EXPECT_NE(std::find(calls.begin(), renamed, "fsync " + temporary), renamed) << "not flushed before the rename";
+        EXPECT_NE(std::find(renamed, calls.end(), "fsync " + m_folder), calls.end()) << "the folder not flushed after";
+    }
+    EXPECT_NE(Read(File("Import_Deliveries.txt")), "earlier");
+}
