@@ -272,5 +272,6 @@ void TCliExportRun::TellSuccess()
 {
     if (const int interrupted = ReportInterruption(m_err))
         throw TRunEnd{interrupted};
-    m_out << ForTerminal(BuildExportSuccessMessage(m_result, m_deliveriesFile, m_salesFile)) << "\n";
+    // Told at once: the report that may follow waits for nothing of it.
+    m_out << ForTerminal(BuildExportSuccessMessage(m_result, m_deliveriesFile, m_salesFile)) << "\n" << std::flush;
 }
