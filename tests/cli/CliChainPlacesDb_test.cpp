@@ -328,107 +328,48 @@ TEST_F(CliChain, SummaryGivesTheReasonOfAFailedConnection)
         << Str(pharmacies[1].toObject()["reason"]);
 }
 
-namespace {
-
-// The system calls of a traced program that name files: "fsync" with the file's path, "rename"
-// with both paths, in the order the program made them.
-struct TFileCall {
-    std::string Pid;
-    std::string Call;  // fsync, fdatasync, rename
-    std::vector<std::string> Paths;
-};
-
-std::vector<TFileCall> FileCallsIn(const std::string& trace)
-{
-    std::vector<TFileCall> calls;
-    std::istringstream lines(trace);
-    for (std::string line; std::getline(lines, line);) {
-        TFileCall call;
-        const size_t blank = line.find_first_of(' ');
-        call.Pid = line.substr(0, blank);
-        const size_t name = line.find_first_not_of(' ', blank);
-        const size_t open = line.find('(', name);
-        if (blank == std::string::npos || name == std::string::npos || open == std::string::npos)
-            continue;
-        call.Call = line.substr(name, open - name);
-        if (call.Call.starts_with("rename")) {
-            call.Call = "rename";
-            for (size_t at = line.find('"', open); at != std::string::npos; at = line.find('"', at + 1)) {
-                const size_t end = line.find('"', at + 1);
-                call.Paths.push_back(line.substr(at + 1, end - at - 1));
-                at = end;
-            }
-        } else if (call.Call == "fsync" || call.Call == "fdatasync") {
-            const size_t from = line.find('<', open);
-            const size_t to = line.find('>', from);
-            if (from != std::string::npos && to != std::string::npos)
-                call.Paths.push_back(line.substr(from + 1, to - from - 1));
-        } else {
-            continue;
-        }
-        calls.push_back(std::move(call));
-    }
-    return calls;
-}
-
-std::string ProgramOnPath(const std::string& name)
-{
-    for (const char* folder : {"/usr/bin", "/bin", "/usr/local/bin"})
-        if (::access((std::string(folder) + "/" + name).c_str(), X_OK) == 0)
-            return std::string(folder) + "/" + name;
-    return {};
-}
-
-} // namespace
-
 // A power cut must find the earlier file or the whole new one: the chain flushes each new file
-// to disk before it renames it over the earlier one, and the folder after the rename.
+// to disk before it renames it over the earlier one, and the folder after the rename (seen
+// through an interposed library that logs each flush and rename of the chain and its runs).
 TEST_F(CliChain, NewFilesAreFlushedBeforeTheirRenameAndTheFolderAfter)
 {
-    const std::string strace = ProgramOnPath("strace");
-    ASSERT_FALSE(strace.empty()) << "strace is missing (scripts/install-packages.sh installs it)";
     const auto database = TestDatabase::Create(true);
     WriteEarlierFiles("earlier");
-    std::vector<std::string> args = Chain("fresh localhost " + database->Folder() + "\nearlier localhost " +
-                                          database->Folder() + "\n");
-    args.insert(args.begin(), {"-f", "-qq", "-y", "-e", "signal=none", "-e",
-                               "trace=fsync,fdatasync,rename,renameat,renameat2", "-o", Path("trace"),
-                               KREDORA_CLI_PATH});
-    // The leak checker stops the threads of the process with ptrace at its end, which a traced
-    // process cannot: it is left out of this one run.
     std::vector<std::string> environment = Environment();
     bool sanitizerOptions = false;
     for (std::string& entry : environment)
         if (entry.starts_with("ASAN_OPTIONS=")) {
-            entry += ":detect_leaks=0";
+            entry += ":verify_asan_link_order=0";
             sanitizerOptions = true;
         }
     if (!sanitizerOptions)
-        environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-    TProgramRun run(strace, args, environment, Path("traced"));
+        environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    environment.insert(environment.end(),
+                       {std::string("LD_PRELOAD=") + KREDORA_SYNC_LOG_LIBRARY, "KREDORA_SYNC_LOG=" + Path("calls.log")});
+    TProgramRun run(KREDORA_CLI_PATH,
+                    Chain("fresh localhost " + database->Folder() + "\nearlier localhost " + database->Folder() + "\n"),
+                    environment, Path("chain"));
     ASSERT_TRUE(run.Started());
     const TProgramEnd ended = run.Wait();
     ASSERT_EQ(ended.Status, 0) << ended.Err;
 
-    const std::vector<TFileCall> calls = FileCallsIn(ReadWhole(Path("trace")));
+    std::vector<std::string> calls;
+    std::istringstream log(ReadWhole(Path("calls.log")));
+    for (std::string line; std::getline(log, line);)
+        calls.push_back(line);
     for (const char* pharmacy : {"fresh", "earlier"}) {
         for (const char* file : {"Import_Deliveries.txt", "Import_Sales.txt"}) {
             SCOPED_TRACE(std::string(pharmacy) + "/" + file);
             const std::string target = Output(pharmacy, file);
-            const auto rename = std::find_if(calls.begin(), calls.end(), [&](const TFileCall& call) {
-                return call.Call == "rename" && call.Paths.size() == 2 && call.Paths[1] == target;
+            const auto renamed = std::find_if(calls.begin(), calls.end(), [&](const std::string& call) {
+                return call.starts_with("rename ") && call.ends_with(" " + target);
             });
-            ASSERT_NE(rename, calls.end()) << ReadWhole(Path("trace"));
-            const std::string source = rename->Paths[0];
-            EXPECT_TRUE(source.starts_with(Path("out/") + pharmacy + "/.")) << source;
-            const auto synced = [&](auto from, auto to, const std::string& path) {
-                return std::any_of(from, to, [&](const TFileCall& call) {
-                    return call.Pid == rename->Pid && (call.Call == "fsync" || call.Call == "fdatasync") &&
-                           call.Paths == std::vector<std::string>{path};
-                });
-            };
-            EXPECT_TRUE(synced(calls.begin(), rename, source)) << "not flushed before its rename";
-            EXPECT_TRUE(synced(rename + 1, calls.end(), Path("out/") + pharmacy)) << "the folder not flushed after";
+            ASSERT_NE(renamed, calls.end()) << ReadWhole(Path("calls.log"));
+            const std::string temporary = renamed->substr(7, renamed->size() - 7 - target.size() - 1);
+            EXPECT_TRUE(temporary.starts_with(Path("out/") + pharmacy + "/.")) << temporary;
+            EXPECT_NE(std::find(calls.begin(), renamed, "fsync " + temporary), renamed) << "not flushed before its rename";
+            EXPECT_NE(std::find(renamed, calls.end(), "fsync " + Path("out/") + pharmacy), calls.end())
+                << "the folder not flushed after";
         }
     }
     EXPECT_EQ(NewFilesIn(Path("out")), std::vector<std::string>());
