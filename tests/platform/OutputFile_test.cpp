@@ -138,6 +138,15 @@ TEST_F(OutputFileTest, ReplacedFileKeepsTheEarlierModeAndOwnerOnlyOneGetsOwnerOn
         EXPECT_EQ(Read(target), "new");
         EXPECT_EQ(Stat(target).st_mode & 07777, c.expected) << std::oct << c.earlier;
     }
+    // The owner too, where the system lets the writer give it (root).
+    if (::geteuid() == 0) {
+        const std::string target = Path("owned.txt");
+        Put(target, "old");
+        ASSERT_EQ(::chown(target.c_str(), 1234, 2345), 0);
+        ASSERT_TRUE(WriteWholeFile(target, "new"));
+        EXPECT_EQ(Stat(target).st_uid, 1234u);
+        EXPECT_EQ(Stat(target).st_gid, 2345u);
+    }
     ASSERT_TRUE(WriteWholeFile(Path("secret.reg"), "pw", {TNewFileAccess::OwnerOnly, false}));
     EXPECT_EQ(Stat(Path("secret.reg")).st_mode & 07777, 0600u);
 }
