@@ -10,6 +10,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +236,24 @@ TEST_F(OutputFileTest, FailuresNameTheCauseAndLeaveNothing)
     fs::permissions(Path("locked"), fs::perms::owner_all);
     EXPECT_EQ(Read(Path("locked/out.txt")), "kept");
     EXPECT_EQ(Names(), (TNames{"folder", "locked"}));
+
+    // A socket takes no file's content: an error at once, not a wait for a reader.
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = Path("socket");
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    TOutputFile toSocket(socketPath);
+    try {
+        toSocket.Begin();
+        ADD_FAILURE() << "a socket was opened";
+    } catch (const EOutputFileError& error) {
+        EXPECT_EQ(error.SystemError, ENXIO);
+    }
+    ::close(socketFd);
+    EXPECT_TRUE(fs::is_socket(socketPath));
+    fs::remove(socketPath);
     std::string problem;
     EXPECT_FALSE(WriteWholeFile(Path("missing/out.txt"), "x", {}, &problem));
     EXPECT_EQ(problem, std::strerror(ENOENT));
