@@ -380,6 +380,19 @@ TEST_F(CliExporter, OutputsThatNameTheFilesOfTheRunAreRefusedBeforeAnythingIsWri
     EXPECT_EQ(databaseAfter.st_size, databaseBefore.st_size);
     EXPECT_EQ(Read(settings), settingsBefore);
     EXPECT_TRUE(std::filesystem::is_empty(File("folder")));
+
+    // A database file that the server cannot open: the run fails to connect, and its report
+    // still may not take the place of that file.
+    std::filesystem::create_directory(File("broken"));
+    std::ofstream(File("broken/Medikon2.gdb"), std::ios::binary) << "precious";
+    const TRunResult broken = Run({"--from", "01.10.2026", "--to", "31.10.2026", "--host", "localhost",
+                                   "--database-folder", File("broken"), "--report", File("broken/Medikon2.gdb")});
+    EXPECT_EQ(broken.ExitCode, 2) << broken.Err;
+    EXPECT_NE(broken.Err.find("export-kredora-cli: --report: '" + File("broken/Medikon2.gdb") +
+                              "' is the database file of this run\n"),
+              std::string::npos)
+        << broken.Err;
+    EXPECT_EQ(Read(File("broken/Medikon2.gdb")), "precious");
 }
 
 // What is not a regular file is written in place and stays what it is: a FIFO, a device node, a
