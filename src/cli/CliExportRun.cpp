@@ -167,6 +167,10 @@ void TCliExportRun::Connect()
             m_record->Database = DatabaseOfOptions(m_options);
             m_record->ConnectFailureReason = m_dataModule->ConnectFailureReason();
         }
+        // The report of the failed run must not replace the database file it tried either.
+        m_database = m_dataModule->LastConnectFailure().DatabaseName;
+        if (const auto refusal = OutputRefusal(std::string(), std::string()))
+            Refuse(*refusal);
         const std::string& connectError = m_dataModule->ConnectError();
         Fail(ExitNoConnection, (connectError.empty() ? "" : connectError + "\n") + "Грешка при свързване с базата данни!");
     }

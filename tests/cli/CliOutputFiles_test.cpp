@@ -193,10 +193,11 @@ TEST_F(CliOutputFiles, ASignalAtAnyMomentLeavesEachFileAsItWasOrWhole)
     };
     const std::vector<TMoment> moments = {
         {"before the first line", SIGTERM, true, true, nullptr, TExpected::Earlier, TExpected::Earlier},
-        {"writing the deliveries", SIGHUP, true, false, [deliveries] { return NewContentSize(deliveries).value_or(0) > 0; },
+        // from the deliveries query to the last correction line
+        {"in the deliveries side", SIGHUP, true, false, [deliveries] { return NewContentSize(deliveries).has_value(); },
          TExpected::Earlier, TExpected::Earlier},
-        {"writing new deliveries", SIGTERM, false, false,
-         [deliveries] { return NewContentSize(deliveries).value_or(0) > 0; }, TExpected::Missing, TExpected::Missing},
+        {"in the deliveries side of new files", SIGTERM, false, false,
+         [deliveries] { return NewContentSize(deliveries).has_value(); }, TExpected::Missing, TExpected::Missing},
         {"between the two renames", SIGINT, true, false,
          [sales, deliveriesInPlace] { return deliveriesInPlace() && NewContentSize(sales).value_or(1) == 0; },
          TExpected::Whole, TExpected::Earlier},
@@ -248,7 +249,13 @@ TEST_F(CliOutputFiles, ARunHoldsItsFilesUntilItsEnd)
     ASSERT_TRUE(StopWhen(*first, [sales] { return NewContentSize(sales).value_or(0) > 0; }));
     EXPECT_EQ(ReadWhole(Deliveries()), s_wholeDeliveries);
 
+    struct stat folderBefore {};
+    ASSERT_EQ(::stat(m_folder.c_str(), &folderBefore), 0);
     const TEnded second = Start({"--operations", "deliveries", "--from", "01.02.2025", "--to", "28.02.2025"})->Wait();
+    struct stat folderAfter {};
+    ASSERT_EQ(::stat(m_folder.c_str(), &folderAfter), 0);
+    EXPECT_EQ(folderAfter.st_mtim.tv_nsec, folderBefore.st_mtim.tv_nsec) << "the refused run changed the folder";
+    EXPECT_EQ(folderAfter.st_mtim.tv_sec, folderBefore.st_mtim.tv_sec);
     EXPECT_EQ(second.Status, 1);
     EXPECT_EQ(second.Err, "Възникна грешка по време на процеса!\nAnother export is writing the file " + Deliveries() + "\n");
     EXPECT_EQ(ReadWhole(Deliveries()), s_wholeDeliveries);
@@ -373,6 +380,19 @@ TEST_F(CliExporter, OutputsThatNameTheFilesOfTheRunAreRefusedBeforeAnythingIsWri
     EXPECT_EQ(databaseAfter.st_size, databaseBefore.st_size);
     EXPECT_EQ(Read(settings), settingsBefore);
     EXPECT_TRUE(std::filesystem::is_empty(File("folder")));
+
+    // A database file that the server cannot open: the run fails to connect, and its report
+    // still may not take the place of that file.
+    std::filesystem::create_directory(File("broken"));
+    std::ofstream(File("broken/Medikon2.gdb"), std::ios::binary) << "precious";
+    const TRunResult broken = Run({"--from", "01.10.2026", "--to", "31.10.2026", "--host", "localhost",
+                                   "--database-folder", File("broken"), "--report", File("broken/Medikon2.gdb")});
+    EXPECT_EQ(broken.ExitCode, 2) << broken.Err;
+    EXPECT_NE(broken.Err.find("export-kredora-cli: --report: '" + File("broken/Medikon2.gdb") +
+                              "' is the database file of this run\n"),
+              std::string::npos)
+        << broken.Err;
+    EXPECT_EQ(Read(File("broken/Medikon2.gdb")), "precious");
 }
 
 // What is not a regular file is written in place and stays what it is: a FIFO, a device node, a
