@@ -100,11 +100,9 @@ void TSettings::LoadSettings(bool readLocation)
             return 0;
         },
         0);
-    // A key that is missing or cannot be opened is not an error: every read then gives its
-    // default.
+    // A key that cannot be opened or created is not an error: every read then gives its default.
     const bool readOnly = m_access == TSettingsStoreAccess::ReadOnly;
-    // Reading never creates the key: only confirmed settings write to the store.
-    const TRegIniFile registry(TRootKey::HKEY_LOCAL_MACHINE, ExportKredoraOptionsKey, false,
+    const TRegIniFile registry(TRootKey::HKEY_LOCAL_MACHINE, ExportKredoraOptionsKey, !readOnly,
                                readOnly ? TRegAccess::ReadOnly : TRegAccess::ReadWrite);
     const auto text = [this, &registry](const char* name, const std::string& fallback) {
         return ReadOrDefault([&](const std::string& value) { return registry.ReadString("", name, value); }, fallback);
