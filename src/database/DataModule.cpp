@@ -126,8 +126,11 @@ bool TDM::ConnectFromKey(const std::string& keyPath, const std::string& subSecti
         return false;
     const std::string host = registry.ReadString(subSection, "DatabaseHostName", "");
     const std::string folder = registry.ReadString(subSection, "DatabaseFolder", "");
-    if (!ConnectDatabase(host, folder))
+    if (!ConnectDatabase(host, folder)) {
+        m_failedLocation = TLocation{host, folder};
         return false;
+    }
+    m_failedLocation.reset();
     SetConnectedLocation(host, folder);
     return true;
 }
@@ -136,6 +139,7 @@ bool TDM::ConnectFromRegistry()
 {
     m_connectError.clear();
     m_lastConnectFailure = TConnectFailure{};
+    m_failedLocation.reset();
     if (const std::optional<std::string> problem = RegistryRootProblem(TRootKey::HKEY_LOCAL_MACHINE)) {
         m_connectError = *problem;
         return false;
@@ -143,7 +147,18 @@ bool TDM::ConnectFromRegistry()
     try {
         if (ConnectFromKey(kMedikonKey, "Options", true))
             return true;
-        return ConnectFromKey(kToolOptionsKey, "", false);
+        // The pharmacy system's own location is the one the user knows: when the tool's key
+        // does not connect either, the failure told is the first one.
+        const std::optional<TConnectFailure> pharmacyFailure =
+            m_lastConnectFailure.DatabaseName.empty() ? std::nullopt : std::optional(m_lastConnectFailure);
+        const std::optional<TLocation> pharmacyLocation = m_failedLocation;
+        if (ConnectFromKey(kToolOptionsKey, "", true))
+            return true;
+        if (pharmacyFailure) {
+            m_lastConnectFailure = *pharmacyFailure;
+            m_failedLocation = pharmacyLocation;
+        }
+        return false;
     } catch (const std::exception& error) {
         // A location value that cannot be read (stored with another type) ends the start-up
         // connection with its error, in either key.

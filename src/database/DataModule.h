@@ -34,6 +34,13 @@ public:
         long GdsCode = 0;
     };
     const TConnectFailure& LastConnectFailure() const { return m_lastConnectFailure; }
+    // The stored location whose failure the start-up connection kept; nothing after a success
+    // or when no key held a location.
+    struct TLocation {
+        std::string Host;
+        std::string Folder;
+    };
+    const std::optional<TLocation>& FailedStartLocation() const { return m_failedLocation; }
     // Why the latest ConnectDatabase failed, in the words of the server or the system (UTF-8);
     // empty after a success or when it failed before asking the server.
     std::string ConnectFailureReason() const { return MessageToUtf8(m_lastConnectFailure.Reason); }
@@ -78,6 +85,7 @@ private:
     std::string m_connectedFolder;
     std::string m_connectError;
     TConnectFailure m_lastConnectFailure;
+    std::optional<TLocation> m_failedLocation;
     std::optional<std::string> m_userNameOverride;
     std::optional<std::string> m_passwordOverride;
     std::optional<TWireCompression> m_wireCompressionOverride;

@@ -4,13 +4,19 @@
 #include "ConnectErrorText.h"
 #include "LoginDlg.h"
 #include "RememberedCredentials.h"
+#include "SettingsStoreProblem.h"
 #include "TerminationSignal.h"
+#include "components/ZelExecWaitFrm.h"
 #include "components/ZelMisc.h"
 #include "platform/Exception.h"
 #include "platform/TerminationSignals.h"
 #include "settings/DatabaseCredentials.h"
 
+#include <QApplication>
+#include <QPointer>
+
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -31,6 +37,33 @@ void TakeStartCredentials(TDM& dataModule)
     dataModule.OverrideCredentials(credentials.UserName, credentials.Password);
 }
 
+// The wait windows on screen step aside while the login box asks, and come back for the
+// connect that follows.
+class TWaitWindowsAside {
+public:
+    TWaitWindowsAside()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* wait = qobject_cast<TZelExecWaitForm*>(window); wait && wait->isVisible()) {
+                wait->hide();
+                m_hidden.emplace_back(wait);
+            }
+    }
+    ~TWaitWindowsAside()
+    {
+        for (const QPointer<TZelExecWaitForm>& wait : m_hidden)
+            if (wait) {
+                wait->show();
+                wait->Repaint();
+            }
+    }
+    TWaitWindowsAside(const TWaitWindowsAside&) = delete;
+    TWaitWindowsAside& operator=(const TWaitWindowsAside&) = delete;
+
+private:
+    std::vector<QPointer<TZelExecWaitForm>> m_hidden;
+};
+
 } // namespace
 
 TGuiDataModule::TGuiDataModule()
@@ -44,8 +77,9 @@ TGuiDataModule::TGuiDataModule()
         return ConnectFromRegistry();
     });
     if (!connected) {
-        // a location value that could not be read (a value of the wrong registry type)
-        if (!ConnectError().empty())
+        // a location value that could not be read (a value of the wrong registry type); a
+        // store that cannot be read at all is the connect failure's own reason
+        if (!ConnectError().empty() && !SettingsStoreReadProblem())
             ShowApplicationError(QString::fromStdString(ConnectError()));
         ShowConnectFailure();
     }
@@ -62,11 +96,20 @@ TGuiDataModule::~TGuiDataModule()
 bool TGuiDataModule::ConnectWithLogin(QWidget* owner, const std::function<bool()>& connect)
 {
     bool connected = connect();
+    // A login given in the settings window is remembered once the server took it.
+    std::optional<TLoginAnswer> pending;
+    pending.swap(m_pendingRemember);
+    if (connected && pending)
+        Remember(*pending);
     while (!connected && IsLoginRefused(LastConnectFailure()) && !TTerminationSignals::Received()) {
         QString note = QString::fromUtf8(ConnectErrorText(LastConnectFailure()));
         note.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        TLoginDlg box(owner, UserNameInUse(), note);
-        const std::optional<TLoginAnswer> answer = box.Ask();
+        std::optional<TLoginAnswer> answer;
+        {
+            const TWaitWindowsAside aside;
+            TLoginDlg box(owner, UserNameInUse(), note);
+            answer = box.Ask();
+        }
         if (!answer || TTerminationSignals::Received())
             break;
         OverrideCredentials(answer->Credentials.UserName, answer->Credentials.Password);
@@ -80,8 +123,9 @@ bool TGuiDataModule::ConnectWithLogin(QWidget* owner, const std::function<bool()
 void TGuiDataModule::TakeLogin(const TLoginAnswer& answer)
 {
     OverrideCredentials(answer.Credentials.UserName, answer.Credentials.Password);
+    m_pendingRemember.reset();
     if (answer.Remember)
-        Remember(answer);
+        m_pendingRemember = answer;
 }
 
 void TGuiDataModule::Remember(const TLoginAnswer& answer)
@@ -98,7 +142,7 @@ void TGuiDataModule::ShowConnectFailure()
     TConnectFailure failure = LastConnectFailure();
     // No location could be read at all: the reading error is the reason.
     if (failure.DatabaseName.empty())
-        failure.Reason = ConnectError();
+        failure.Reason = SettingsStoreReadProblem().value_or(ConnectError());
     MsgController.ShowError(QString::fromUtf8(ConnectErrorText(failure)), {mbOK});
 }
 

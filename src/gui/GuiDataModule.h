@@ -1,12 +1,13 @@
 #pragma once
 
+#include "LoginDlg.h"
 #include "database/DataModule.h"
 #include "components/MessageController.h"
 
 #include <functional>
+#include <optional>
 
 class QWidget;
-struct TLoginAnswer;
 
 // The data module of the window program: the connection and transaction of TDM and the
 // message controller through which every window shows its message boxes. It connects from
@@ -20,8 +21,8 @@ public:
     // for them and `connect` runs again with the answer. Credentials the user asked to keep
     // are remembered once they opened the database. Answers whether it is connected.
     bool ConnectWithLogin(QWidget* owner, const std::function<bool()>& connect);
-    // Takes credentials the user gave (the settings window's login) for the next connects,
-    // remembering them if asked.
+    // Takes credentials the user gave (the settings window's login) for the next connects;
+    // when asked, they are remembered once the next ConnectWithLogin opened the database.
     void TakeLogin(const TLoginAnswer& answer);
     // The failed connect told to the user: where and why.
     void ShowConnectFailure();
@@ -30,6 +31,8 @@ public:
 
 private:
     void Remember(const TLoginAnswer& answer);
+
+    std::optional<TLoginAnswer> m_pendingRemember;
 };
 
 // The process-wide data module of the window program.

@@ -15,6 +15,14 @@ QString Utf8(const char* text)
     return QString::fromUtf8(text);
 }
 
+// The database's attachment carries each of the two in at most this many bytes (UTF-8).
+const qsizetype kMaxCredentialBytes = 255;
+
+bool FitsTheAttachment(const QLineEdit& edit)
+{
+    return edit.text().toUtf8().size() <= kMaxCredentialBytes;
+}
+
 } // namespace
 
 TLoginDlg::TLoginDlg(QWidget* owner, const std::string& userName, const QString& note) : QDialog(owner)
@@ -41,9 +49,17 @@ TLoginDlg::TLoginDlg(QWidget* owner, const std::string& userName, const QString&
     btnCancel = new QPushButton(Utf8("Откажи"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
+    lblTooLong = new QLabel(Utf8("Потребителят и паролата са най-много по 255 байта"), this);
+    lblTooLong->setObjectName(QStringLiteral("lblTooLong"));
+    QPalette tooLongPalette = lblTooLong->palette();
+    tooLongPalette.setColor(QPalette::WindowText, QColor(0xA0, 0x00, 0x00));
+    lblTooLong->setPalette(tooLongPalette);
+    lblTooLong->hide();
+
     auto* fields = new QFormLayout;
     fields->addRow(Utf8("Потребител:"), edUserName);
     fields->addRow(Utf8("Парола:"), edPassword);
+    fields->addRow(QString(), lblTooLong);
     fields->addRow(QString(), cbRemember);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -55,6 +71,13 @@ TLoginDlg::TLoginDlg(QWidget* owner, const std::string& userName, const QString&
     rows->addLayout(buttons);
     setMinimumWidth(380);
 
+    // A name or password the attachment cannot carry is said here, not by the server later.
+    for (QLineEdit* edit : {edUserName, edPassword})
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            const bool fits = FitsTheAttachment(*edUserName) && FitsTheAttachment(*edPassword);
+            lblTooLong->setVisible(!fits);
+            btnOK->setEnabled(fits);
+        });
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     (userName.empty() ? edUserName : edPassword)->setFocus(Qt::OtherFocusReason);

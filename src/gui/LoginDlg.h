@@ -31,6 +31,8 @@ public:
     QLabel* lblNote = nullptr;
     QLineEdit* edUserName = nullptr;
     QLineEdit* edPassword = nullptr;
+    // Shown while the user name or the password is longer than the database takes.
+    QLabel* lblTooLong = nullptr;
     QCheckBox* cbRemember = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;

@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -193,18 +192,6 @@ void TMainFrm::FitStatusPanels()
 
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event)
 {
-    // Tab in a date steps to its next part (or out of it): the part typed so far is whole, and
-    // the period's rules take it, as when the field is left.
-    if (event->type() == QEvent::KeyPress && (watched == dtpStartDate || watched == dtpEndDate)) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-            try {
-                watched == dtpStartDate ? dtpStartDateChange() : dtpEndDateChange();
-            } catch (...) {
-                HandleCurrentException();
-            }
-        }
-    }
     // Fitting panels take their width from their text once the bar has its font: after a
     // resize, at the show and on a font change.
     const bool sizeMayChange = event->type() == QEvent::Resize || event->type() == QEvent::Show ||
@@ -232,8 +219,14 @@ void TMainFrm::ArrangeControls()
     rows->addLayout(columns, 1);
     rows->addWidget(sbMain);
     sbMain->installEventFilter(this);
-    dtpStartDate->installEventFilter(this);
-    dtpEndDate->installEventFilter(this);
+    // The choices stand at fixed places: the window never becomes smaller than they need.
+    QRect choices;
+    for (QObject* child : panMain->children())
+        if (auto* control = qobject_cast<QWidget*>(child))
+            choices = choices.united(control->geometry());
+    const int margin = choices.left();
+    setMinimumSize(choices.right() + 1 + margin + panRight->width(),
+                   choices.bottom() + 1 + margin + sbMain->sizeHint().height());
 }
 
 void TMainFrm::CreateFormStore()

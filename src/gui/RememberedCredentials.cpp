@@ -1,12 +1,14 @@
 #include "RememberedCredentials.h"
 
 #include "platform/RegIniFile.h"
+#include "platform/TerminationSignals.h"
 #include "settings/SettingsKeys.h"
 
 #include <qt6keychain/keychain.h>
 
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cstdlib>
 #include <exception>
@@ -18,16 +20,33 @@ const char* const kEntry = "database";
 // User name and password in one entry, split at the first NUL (a user name holds none).
 const char kSeparator = '\0';
 
-// Runs a job to its end in a local event loop; answers the job's error.
+// How often a job that waits (on a store that asks the user to unlock it) looks for a
+// termination signal: the application's own quit does not reach a local event loop.
+const int kSignalLookMilliseconds = 100;
+
+// Runs a job to its end in a local event loop; answers the job's error. A termination signal
+// abandons the job: it then answers OtherError.
 QKeychain::Error RunJob(QKeychain::Job& job)
 {
     QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    bool finished = false;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&finished, &loop] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer signalLook;
+    QObject::connect(&signalLook, &QTimer::timeout, &loop, [&loop] {
+        if (TTerminationSignals::Received())
+            loop.quit();
+    });
     job.setAutoDelete(false);
     job.setInsecureFallback(false);
+    if (TTerminationSignals::Received())
+        return QKeychain::OtherError;
+    signalLook.start(kSignalLookMilliseconds);
     job.start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return job.error();
+    return finished ? job.error() : QKeychain::OtherError;
 }
 
 void WriteToRegistryStore(const TDatabaseCredentials& credentials)

@@ -1,6 +1,7 @@
 #include "SettingsDlg.h"
 
 #include "KeyPreview.h"
+#include "SettingsStoreProblem.h"
 #include "components/MessageController.h"
 #include "components/ZelBrowseComputerDialog.h"
 #include "components/ZelBrowseFolderDialog.h"
@@ -22,6 +23,8 @@ namespace {
 const int kModalOk = 1;
 const int kModalCancel = 2;
 const int kEscape = 27;
+
+const char* const kSettingsNotSaved = "Настройките не са записани!";
 
 const char* const kPaymentDateNote =
     "Моля проверете версията на Базата данни. \rБазата данни трябва да е 2.3.95.107 или по висока!";
@@ -116,8 +119,21 @@ void TSettingsFrm::BindHandlers()
 void TSettingsFrm::ReloadSettings(bool fillControls)
 {
     TSettings::ReloadSettings();
+    TakeFailedStartLocation();
     if (fillControls)
         SettingsToControls();
+}
+
+void TSettingsFrm::TakeFailedStartLocation()
+{
+    // Unconnected with no location of the tool's own: the location the start-up tried (the
+    // pharmacy system's) is the one to mend, with a login or a corrected path.
+    if (ConnectedAtLoad || !DatabaseHostName.empty() || !DatabaseFolder.empty() || !HasDM())
+        return;
+    if (const std::optional<TDM::TLocation>& tried = DM().FailedStartLocation()) {
+        DatabaseHostName = tried->Host;
+        DatabaseFolder = tried->Folder;
+    }
 }
 
 bool TSettingsFrm::EditSettings()
@@ -341,6 +357,12 @@ void TSettingsFrm::acOKExecute()
     }
     if (!IsValidExportFileName(SalesExportFileName)) {
         edSales->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // A store that takes no write keeps the window open with the user's values in it.
+    if (const std::optional<std::string> problem = SettingsStoreWriteProblem()) {
+        m_messages.ShowError(QString::fromUtf8(kSettingsNotSaved) + QStringLiteral("\r") + QString::fromStdString(*problem),
+                             {mbOK});
         return;
     }
     done(kModalOk);

@@ -102,6 +102,7 @@ private:
     void CreateDialogs();
     void SetTabOrder();
     void BindHandlers();
+    void TakeFailedStartLocation();
 
     void edDBHostValueChanged(const QVariant& newValue);
     void edDBFolderValueChanged(const QVariant& newValue);

@@ -16,7 +16,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -43,21 +42,6 @@ int AnswerInformationOption(const TStartOptions& options)
         return written();
     }
     return -1;
-}
-
-bool HasEnvironmentValue(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value && *value;
-}
-
-// Qt ends a program whose platform cannot start with an abort; told here before it tries.
-bool DisplayIsNamed()
-{
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    const bool windowSystem = !platform || !*platform || std::strncmp(platform, "xcb", 3) == 0
-        || std::strncmp(platform, "wayland", 7) == 0;
-    return !windowSystem || HasEnvironmentValue("DISPLAY") || HasEnvironmentValue("WAYLAND_DISPLAY");
 }
 
 // A named display that does not answer ends in Qt's fatal message: the same clear message and
@@ -98,8 +82,9 @@ int main(int argc, char** argv)
 {
     // Before Qt or the database client library starts any thread of its own.
     TTerminationSignals::BlockInProcess();
+    TStartOptions options;
     try {
-        const TStartOptions options = ParseStartOptions(argc, argv);
+        options = ParseStartOptions(argc, argv);
         if (const int status = AnswerInformationOption(options); status >= 0)
             return status;
         if (options.RegistryFolder)
@@ -108,7 +93,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "export-kredora: %s\n", error.what());
         return 1;
     }
-    if (!DisplayIsNamed()) {
+    if (!NamesADisplay(options)) {
         std::fputs(kNoDisplayMessage, stderr);
         return 1;
     }

@@ -108,6 +108,32 @@ TEST_F(DataModuleTest, StartUpConnectionTriesThePharmacyKeyThenTheToolKey)
     EXPECT_EQ(m_dm.ConnectedFolder(), Folder());
 }
 
+// When both locations fail, the failure kept is the pharmacy system's own: the location the
+// user knows, and the reason about it.
+TEST_F(DataModuleTest, AFailedStartUpKeepsThePharmacySystemsFailure)
+{
+    const std::string pharmacyFolder = m_registry + "/pharmacy";
+    WriteLocation(kMedikonOptions, "127.0.0.1", pharmacyFolder);
+    for (const bool toolLocation : {false, true}) {
+        SCOPED_TRACE(toolLocation ? "the tool's location fails too" : "no location of the tool's own");
+        if (toolLocation)
+            WriteLocation(kToolOptions, "localhost", m_registry + "/tool");
+        EXPECT_FALSE(m_dm.ConnectFromRegistry());
+        EXPECT_EQ(m_dm.LastConnectFailure().DatabaseName, "127.0.0.1:" + pharmacyFolder + "/Medikon2.gdb");
+        EXPECT_NE(m_dm.LastConnectFailure().Reason.find(pharmacyFolder + "/Medikon2.gdb"), std::string::npos)
+            << m_dm.LastConnectFailure().Reason;
+        ASSERT_TRUE(m_dm.FailedStartLocation().has_value());
+        EXPECT_EQ(m_dm.FailedStartLocation()->Host, "127.0.0.1");
+        EXPECT_EQ(m_dm.FailedStartLocation()->Folder, pharmacyFolder);
+        EXPECT_EQ(TRegistry(TRootKey::HKEY_LOCAL_MACHINE).KeyExists(kToolOptions), toolLocation)
+            << "the start-up created the tool's key";
+    }
+    // A success forgets the failure's location.
+    WriteLocation(kToolOptions, "localhost", Folder());
+    EXPECT_TRUE(m_dm.ConnectFromRegistry());
+    EXPECT_FALSE(m_dm.FailedStartLocation().has_value());
+}
+
 // The window program's start-up connection takes the stored WireCompression; the server's own
 // answer shows what the attachment did.
 TEST_F(DataModuleTest, StartUpConnectionTakesTheStoredWireCompression)

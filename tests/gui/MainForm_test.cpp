@@ -429,12 +429,13 @@ TEST_F(MainFormTest, DatePickersKeepThePeriodValid)
     Form().dtpEndDateChange();
     EXPECT_EQ(DayNumber(Form().dtpEndDate->DateTime()), DayNumber(today));
 
-    // Typed by the user: the picker's change runs the rule.
+    // Typed by the user: leaving the field runs the rule.
     SetPeriod(10, 20);
     Form().dtpEndDate->setFocus();
     Form().dtpEndDate->setSelectedSection(QDateTimeEdit::DaySection);
     QTest::keyClicks(Form().dtpEndDate, "05");
-    QTest::keyClick(Form().dtpEndDate, Qt::Key_Tab);
+    QTest::keyClick(Form().dtpEndDate, Qt::Key_Return);
+    EXPECT_FALSE(Form().dtpEndDate->hasFocus());
     EXPECT_EQ(DayNumber(Form().dtpEndDate->DateTime()), DayNumber(EncodeDate(2026, 10, 5)));
     EXPECT_EQ(DayNumber(Form().dtpStartDate->DateTime()), DayNumber(EncodeDate(2026, 10, 5)));
 }

@@ -6,6 +6,7 @@
 #include "components/ZelExecWaitFrm.h"
 #include "components/ZelMisc.h"
 #include "components/ZelObjCtrls.h"
+#include "components/ZelObjectComboBox.h"
 #include "components/ZelObjectDateTimePicker.h"
 #include "components/ZelStatusBar.h"
 #include "components/ZelStatusBarGrip.h"
@@ -28,6 +29,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -41,7 +43,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -70,6 +74,14 @@ void WriteToolValue(const char* name, const std::string& value)
 {
     TRegIniFile registry(TRootKey::HKEY_LOCAL_MACHINE, ExportKredoraOptionsKey);
     registry.WriteString("", name, value);
+}
+
+// The pharmacy system's own location, which the start-up tries first.
+void WritePharmacyLocation(const std::string& host, const std::string& folder)
+{
+    TRegIniFile registry(TRootKey::HKEY_LOCAL_MACHINE, "Software\\Orvanta\\Medikon2\\Options");
+    registry.WriteString("", "DatabaseHostName", host);
+    registry.WriteString("", "DatabaseFolder", folder);
 }
 
 // Without a session bus no secret store is asked: the remembered login goes to the store's file.
@@ -365,6 +377,33 @@ TEST_F(OperatorTest, ATypedDateIsKeptAndThePeriodRulesApplyWhenTheFieldIsLeft)
     EXPECT_EQ(Form().dtpEndDate->date(), TZelObjectDateTimePicker::DateFromDayNumber(Today()));
 }
 
+TEST_F(OperatorTest, TabBetweenThePartsOfADateKeepsTheHalfTypedDate)
+{
+    WriteGoodSettings();
+    StartProgram();
+    const int year = DecodeDate(Today()).Year;
+    // The 31st of December of this year lies after today (but on its last day).
+    const TDateTime lastDay = EncodeDate(year, 12, 31);
+    Form().dtpStartDate->SetDateTime(EncodeDate(2024, 3, 1));
+    Form().dtpEndDate->SetDateTime(EncodeDate(year, 12, 1));
+    TZelObjectDateTimePicker* picker = Form().dtpEndDate;
+    picker->setFocus();
+    picker->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClicks(picker, QStringLiteral("31"));
+    QTest::keyClick(picker, Qt::Key_Tab);
+    ASSERT_TRUE(picker->hasFocus()) << "Tab stepped to the year, inside the field";
+    EXPECT_EQ(DayNumber(picker->DateTime()), DayNumber(lastDay)) << "the half-typed date was changed";
+    QTest::keyClick(picker, Qt::Key_Backtab);
+    ASSERT_TRUE(picker->hasFocus());
+    EXPECT_EQ(DayNumber(picker->DateTime()), DayNumber(lastDay));
+    QTest::keyClick(picker, Qt::Key_Tab);
+    QTest::keyClicks(picker, QStringLiteral("2024"));
+    QTest::keyClick(picker, Qt::Key_Tab);
+    RunUntilIdle();
+    EXPECT_FALSE(picker->hasFocus()) << "Tab in the last part leaves the field";
+    EXPECT_EQ(DayNumber(picker->DateTime()), DayNumber(EncodeDate(2024, 12, 31)));
+}
+
 TEST_F(OperatorTest, AnExportStartedWhileADateIsBeingTypedKeepsThePeriodRules)
 {
     WriteGoodSettings();
@@ -433,6 +472,37 @@ TEST_F(OperatorTest, AFailedConnectSaysWhereAndWhy)
         EXPECT_TRUE(lines[2].startsWith(QString::fromUtf8("Причина: ")) && lines[2].size() > 12)
             << lines[2].toStdString();
         CloseProgram();
+    }
+}
+
+TEST_F(OperatorTest, AFailedStartNamesThePharmacySystemsLocationAndReasonAtEveryStart)
+{
+    const std::string pharmacyFolder = m_folders->Root() + "/pharmacy-missing";
+    const std::string pharmacyLocation = "127.0.0.1:" + pharmacyFolder + "/Medikon2.gdb";
+    const struct {
+        const char* Name;
+        std::optional<std::string> ToolFolder;  // the tool's own location, tried second
+    } cases[] = {{"no location of the tool's own", std::nullopt},
+                 {"the tool's own location fails too", m_folders->Root() + "/tool-old"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RemoveRegistryFiles();
+        WritePharmacyLocation("127.0.0.1", pharmacyFolder);
+        if (c.ToolFolder)
+            WriteToolSettings(*c.ToolFolder, DeliveriesFile(), SalesFile());
+        // The second start finds what the first one left (loading the settings creates the
+        // tool's key, empty).
+        for (const int start : {1, 2}) {
+            SCOPED_TRACE(start);
+            const QStringList lines = StartProgramAnsweringTheBox().split(QLatin1Char('\n'));
+            ASSERT_GE(lines.size(), 3) << lines.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(lines[1], QString::fromUtf8("База данни: ") + QString::fromStdString(pharmacyLocation));
+            const QString reason = lines.mid(2).join(QLatin1Char(' '));
+            // The server's own reason, about the pharmacy system's file.
+            EXPECT_TRUE(reason.contains(QString::fromStdString(pharmacyFolder + "/Medikon2.gdb"))) << reason.toStdString();
+            EXPECT_FALSE(reason.contains(QStringLiteral("tool-old"))) << reason.toStdString();
+            CloseProgram();
+        }
     }
 }
 
@@ -510,6 +580,67 @@ TEST_F(OperatorTest, CancellingTheLoginBoxTellsTheRefusal)
     EXPECT_FALSE(message.contains(QString::fromLatin1(kWrongPassword)));
 }
 
+TEST_F(OperatorTest, TheLoginBoxRefusesANameOrPasswordTooLongForTheDatabase)
+{
+    WriteGoodSettings();
+    WriteToolValue("DatabasePassword", kWrongPassword);
+    bool refusedLong = false;
+    bool tookShort = false;
+    WhenModalActive([&](QWidget* box) {
+        auto* login = qobject_cast<TLoginDlg*>(box);
+        ASSERT_NE(login, nullptr);
+        login->edPassword->setFocus();
+        QApplication::clipboard()->setText(QString(200000, QLatin1Char('p')));
+        QTest::keyClick(login->edPassword, Qt::Key_V, Qt::ControlModifier);
+        refusedLong = !login->btnOK->isEnabled() && login->lblTooLong->isVisible();
+        Snapshot(login, "login-box-too-long");
+        QTest::keyClick(login->edPassword, Qt::Key_Return);
+        login->edPassword->clear();
+        QTest::keyClicks(login->edPassword, QString::fromStdString(TestDatabase::SysdbaPassword()));
+        tookShort = login->btnOK->isEnabled() && !login->lblTooLong->isVisible();
+        QTest::keyClick(login->edPassword, Qt::Key_Return);
+    });
+    StartProgram();
+    EXPECT_TRUE(refusedLong);
+    EXPECT_TRUE(tookShort);
+    EXPECT_TRUE(m_dataModule->Connected());
+}
+
+TEST_F(OperatorTest, ConfirmingSettingsThatCannotBeWrittenSaysSoAndKeepsTheWindow)
+{
+    WriteGoodSettings();
+    StartProgram();
+    // The store's folder turns out to be a file.
+    const std::string file = m_folders->Root() + "/a-file";
+    {
+        std::ofstream(file) << "x";
+    }
+    SetRegistryFolder(file);
+    const std::string otherSales = m_folders->Out() + "/other.txt";
+    QString told;
+    bool stayedOpen = false;
+    std::string keptInTheWindow;
+    WithSettingsWindow([&](TSettingsFrm& settings) {
+        TypeInto(settings.edSales, QString::fromStdString(otherSales));
+        WhenMessageBoxActive([&](QWidget* box) {
+            told = MessageBoxText(box);
+            Snapshot(box, "settings-not-saved");
+            PressMessageButton(box, "OK");
+            QTimer::singleShot(0, [&] {
+                stayedOpen = Settings().isVisible();
+                keptInTheWindow = Settings().edSales->text().toStdString();
+                QTest::mouseClick(Settings().btnCancel, Qt::LeftButton);
+            });
+        });
+        QTest::mouseClick(settings.btnOK, Qt::LeftButton);
+    });
+    SetRegistryFolder(m_folders->Registry());
+    EXPECT_TRUE(told.startsWith(QString::fromUtf8("Настройките не са записани!\n"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QString::fromStdString(file))) << told.toStdString();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(keptInTheWindow, otherSales);
+}
+
 TEST_F(OperatorTest, IscUserAndIscPasswordGiveTheLogin)
 {
     WriteGoodSettings();
@@ -542,6 +673,95 @@ TEST_F(OperatorTest, TheSettingsWindowGivesALoginForTheNextConnect)
     });
     EXPECT_TRUE(m_dataModule->Connected());
     EXPECT_EQ(ReadToolSetting("DatabasePassword"), kWrongPassword) << "not asked to remember";
+}
+
+TEST_F(OperatorTest, ALoginFromTheSettingsWindowIsRememberedOnlyOnceTheServerTakesIt)
+{
+    const TNoSessionBus noSecretStore;
+    WriteGoodSettings();
+    StartProgram();
+    ASSERT_TRUE(m_dataModule->Connected());
+    const auto giveLogin = [this](const std::string& password) {
+        WithSettingsWindow([password](TSettingsFrm& settings) {
+            WhenModalActive([password](QWidget* box) {
+                auto* login = qobject_cast<TLoginDlg*>(box);
+                ASSERT_NE(login, nullptr);
+                QTest::keyClicks(login->edPassword, QString::fromStdString(password));
+                QTest::mouseClick(login->cbRemember, Qt::LeftButton);
+                QTest::mouseClick(login->btnOK, Qt::LeftButton);
+            });
+            QTest::mouseClick(settings.sbLogin, Qt::LeftButton);
+            QTest::mouseClick(settings.btnOK, Qt::LeftButton);
+        });
+    };
+    // Refused: the login box asks again and is cancelled, the refusal is told.
+    bool askedAgain = false;
+    bool waitWindowShown = true;
+    QString told;
+    QTimer::singleShot(0, [&] {
+        WhenMessageBoxActive([&](QWidget* question) {
+            PressMessageButton(question, "Yes");
+            const auto isLoginBox = [](QWidget* modal) { return qobject_cast<TLoginDlg*>(modal) != nullptr; };
+            WhenModalActive(isLoginBox, [&](QWidget* box) {
+                askedAgain = true;
+                waitWindowShown = Form().WaitForm().isVisible();
+                box->close();
+                WhenMessageBoxActive([&](QWidget* failure) {
+                    told = MessageBoxText(failure);
+                    PressMessageButton(failure, "OK");
+                });
+            });
+        });
+    });
+    giveLogin(kWrongPassword);
+    EXPECT_FALSE(m_dataModule->Connected());
+    EXPECT_TRUE(askedAgain);
+    EXPECT_FALSE(waitWindowShown) << "the wait window stayed behind the login box";
+    EXPECT_FALSE(Form().WaitForm().isVisible());
+    EXPECT_TRUE(told.startsWith(QString::fromUtf8("Грешка при свързване с базата данни!"))) << told.toStdString();
+    EXPECT_EQ(ReadToolSetting("DatabasePassword"), "<missing>") << "a refused login was remembered";
+
+    // Taken: remembered.
+    QTimer::singleShot(0, [] { WhenMessageBoxActive([](QWidget* box) { PressMessageButton(box, "Yes"); }); });
+    giveLogin(TestDatabase::SysdbaPassword());
+    EXPECT_TRUE(m_dataModule->Connected());
+    EXPECT_EQ(ReadToolSetting("DatabasePassword"), TestDatabase::SysdbaPassword());
+}
+
+TEST_F(OperatorTest, AfterARefusedStartTheSettingsLoginUsesTheLocationTried)
+{
+    const TNoSessionBus noSecretStore;
+    WritePharmacyLocation("127.0.0.1", s_database->Folder());
+    WriteToolValue("DatabasePassword", kWrongPassword);
+    WhenModalActive([](QWidget* box) { box->close(); });
+    StartProgramAnsweringTheBox();
+    ASSERT_FALSE(m_dataModule->Connected());
+    QString question;
+    QTimer::singleShot(0, [&question] {
+        WhenMessageBoxActive([&question](QWidget* box) {
+            question = MessageBoxText(box);
+            PressMessageButton(box, "Yes");
+        });
+    });
+    QString hostShown;
+    QString folderShown;
+    WithSettingsWindow([&](TSettingsFrm& settings) {
+        hostShown = settings.edDBHost->text();
+        folderShown = settings.edDBFolder->text();
+        Snapshot(&settings, "settings-after-refused-login");
+        WhenModalActive([](QWidget* box) {
+            auto* login = qobject_cast<TLoginDlg*>(box);
+            ASSERT_NE(login, nullptr);
+            QTest::keyClicks(login->edPassword, QString::fromStdString(TestDatabase::SysdbaPassword()));
+            QTest::mouseClick(login->btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(settings.sbLogin, Qt::LeftButton);
+        QTest::mouseClick(settings.btnOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(hostShown, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(folderShown, QString::fromStdString(s_database->Folder()));
+    EXPECT_TRUE(question.contains(QString::fromStdString("127.0.0.1:" + s_database->Folder()))) << question.toStdString();
+    EXPECT_TRUE(m_dataModule->Connected());
 }
 
 // ---- Smaller ----------------------------------------------------------------------------------
@@ -601,6 +821,22 @@ TEST_F(OperatorTest, TheStatusCountsStayWholeAtTheDesignWidth)
     Form().resize(TMainFrm::FormWidth, TMainFrm::FormHeight);
     RunUntilIdle();
     Snapshot(&Form(), "main-window");
+}
+
+TEST_F(OperatorTest, TheMainWindowNeverCutsItsChoices)
+{
+    WriteGoodSettings();
+    StartProgram();
+    Form().resize(300, 200);
+    RunUntilIdle();
+    const QRect main = Form().panMain->rect();
+    for (QWidget* control : {static_cast<QWidget*>(Form().dtpEndDate), static_cast<QWidget*>(Form().cbSaleType),
+                             static_cast<QWidget*>(Form().clbOperations)})
+        EXPECT_TRUE(main.contains(control->geometry())) << control->objectName().toStdString() << " is cut";
+    const int gripLeft = Form().sbMain->width() - TZelStatusBarGrip::Width;
+    EXPECT_LE(Form().sbMain->GetPanelRect(4).right(), gripLeft);
+    EXPECT_GE(Form().sbMain->geometry().bottom(), Form().panRight->geometry().bottom());
+    Snapshot(&Form(), "main-window-smallest");
 }
 
 TEST(QtTranslationsTest, QtsOwnTextsAreBulgarianInABulgarianLocale)

@@ -211,9 +211,9 @@ TEST(WrongSettingType, AChoiceOfTheMainWindowTakesItsDefaultAndTheOthersStay)
     }
 }
 
-// A store with a line that is not well formed: the error box names the file and the line, the
-// window opens unconnected on the defaults (no second box for the same error), and saving the
-// settings dialog writes nothing over the store.
+// A store with a line that is not well formed: one box, in the program's words, names the file
+// and the line; the window opens unconnected on the defaults, and confirming the settings
+// dialog says that nothing was saved, keeps the window open and writes nothing over the store.
 TEST(WrongSettingType, AStoreWithASyntaxErrorIsNamedAndNeverWrittenOver)
 {
     QApplication::setApplicationName(QString::fromUtf8("Експорт към Кредора"));
@@ -233,19 +233,32 @@ TEST(WrongSettingType, AStoreWithASyntaxErrorIsNamedAndNeverWrittenOver)
     TMainFrm mainForm;
     mainForm.show();
     RunUntilIdle();
-    ASSERT_EQ(recorder->Boxes.size(), 2u);
-    EXPECT_EQ(recorder->Boxes[0].first, "ApplicationErrorBox");
+    ASSERT_EQ(recorder->Boxes.size(), 1u);
     EXPECT_EQ(recorder->Boxes[0].second.toStdString(),
-              "The settings file '" + storeFile + "' cannot be read: line " + std::to_string(badLine) +
+              "Грешка при свързване с базата данни!\nПричина: Файлът с настройките " + storeFile +
+                  " не може да бъде прочетен: ред " + std::to_string(badLine) +
                   ": a value of no known form (a quoted text, dword:, hex: or hex(n):)");
-    EXPECT_TRUE(recorder->Boxes[1].second.startsWith(QString::fromUtf8("Грешка при свързване с базата данни!")))
-        << recorder->Boxes[1].second.toStdString();
     recorder.reset();
     EXPECT_TRUE(mainForm.isVisible());
     EXPECT_FALSE(dataModule.Connected());
 
-    WhenModalActive([&](QWidget*) { QTest::mouseClick(mainForm.Settings().btnOK, Qt::LeftButton); });
+    QString told;
+    bool stayedOpen = false;
+    WhenModalActive([&](QWidget*) {
+        WhenMessageBoxActive([&](QWidget* box) {
+            told = MessageBoxText(box);
+            PressMessageButton(box, "OK");
+            QTimer::singleShot(0, [&] {
+                stayedOpen = mainForm.Settings().isVisible();
+                QTest::mouseClick(mainForm.Settings().btnCancel, Qt::LeftButton);
+            });
+        });
+        QTest::mouseClick(mainForm.Settings().btnOK, Qt::LeftButton);
+    });
     QTest::mouseClick(mainForm.btnSettings, Qt::LeftButton);
+    EXPECT_TRUE(told.startsWith(QString::fromUtf8("Настройките не са записани!\nФайлът с настройките ")))
+        << told.toStdString();
+    EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(ReadFileBytes(storeFile), store);
 }
 
