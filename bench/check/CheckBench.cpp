@@ -2,6 +2,9 @@
 // synthesised whole-year sales file, or on the files named on the command line.
 //
 //   check_bench [--lines N] [--repeat R] [--separator-lines M] [FILE...]
+//
+// It also times the checker on lines whose texts hold many "|" and on lines whose remark holds
+// line breaks, each against plain lines of the same size.
 
 #include "check/ControlTotals.h"
 #include "check/ImportFileChecker.h"
@@ -198,6 +201,39 @@ void TimeManySeparators(int lines, int repeat)
         manySeconds / lines * 1e9, plainSeconds / lines * 1e9, manySeconds / plainSeconds);
 }
 
+// A sale line whose remark holds 17 line breaks, some CR LF and some LF, two of them followed by
+// text that begins like a line ("4|"), as the exporter writes a remark of the database.
+std::string LineBreaksLine(int i)
+{
+    std::string remark = "r";
+    for (int k = 0; k < 17; ++k)
+        remark += (k % 2 == 0 ? "\r\n" : "\n") + std::string(k % 8 == 3 ? "4|x" : "r");
+    return PlainLineOfSize(i, 0) + remark;
+}
+
+// Lines whose remark holds line breaks are read across them, piece by piece: their cost per line,
+// against a plain line of the same size, shows that the reading stays linear in the bytes.
+void TimeLineBreaks(int lines, int repeat)
+{
+    std::string broken;
+    std::string plain;
+    for (int i = 0; i < lines; ++i) {
+        const std::string line = LineBreaksLine(i);
+        broken += line + "\r\n";
+        plain += PlainLineOfSize(i, line.size()) + "\r\n";
+    }
+    TImportFileCheck brokenCheck;
+    TImportFileCheck plainCheck;
+    const double brokenSeconds = BestCheckSeconds(broken, repeat, brokenCheck);
+    const double plainSeconds = BestCheckSeconds(plain, repeat, plainCheck);
+    std::printf("lines with 17 line breaks in the remark (%zu bytes a line), %d lines: %s, %lld lines read, %lld "
+                "ambiguous\n",
+        broken.size() / static_cast<std::size_t>(lines), lines, brokenCheck.Valid() ? "valid" : "INVALID",
+        static_cast<long long>(brokenCheck.Lines), static_cast<long long>(brokenCheck.AmbiguousLines));
+    std::printf("  line breaks: %9.0f ns/line (CPU)   plain lines of the same size: %7.0f ns/line   ratio %.1f\n",
+        brokenSeconds / lines * 1e9, plainSeconds / lines * 1e9, brokenSeconds / plainSeconds);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -219,7 +255,8 @@ int main(int argc, char** argv)
                          "Times the import file checker and the control totals (best of R runs) on the\n"
                          "files, or on a synthesised sales file of N lines (default 3,000,000), and the\n"
                          "checker on M lines whose texts hold many \"|\" against M plain lines of the\n"
-                         "same size (default 1,000).\n";
+                         "same size (default 1,000), and on 100 M lines whose remark holds 17 line breaks\n"
+                         "against as many plain lines.\n";
             return arg == "--help" ? 0 : 2;
         } else {
             files.push_back(arg);
@@ -241,6 +278,7 @@ int main(int argc, char** argv)
         TimeFile(synthesised, repeat);
         std::remove(synthesised.c_str());
         TimeManySeparators(separatorLines, repeat);
+        TimeLineBreaks(separatorLines * 100, repeat);
     } catch (const std::exception& error) {
         std::cerr << "check_bench: " << error.what() << "\n";
         return 1;

@@ -3,6 +3,7 @@
 #include "ChainList.h"
 #include "ChainLock.h"
 #include "ChainOptions.h"
+#include "ChainPlaces.h"
 #include "ChainReport.h"
 #include "ChainScheduler.h"
 #include "ChainSummary.h"
@@ -13,42 +14,11 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <filesystem>
 #include <pthread.h>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-std::filesystem::path Normal(const std::string& path)
-{
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return (error ? std::filesystem::path(path) : absolute).lexically_normal();
-}
-
-// The chain's report would take the place of a file that the chain reads or writes.
-void RefuseReportOverOwnFiles(const TChainOptions& options, const std::vector<TChainPharmacy>& pharmacies)
-{
-    if (!options.ReportFile)
-        return;
-    // The report is written beside its place and renamed over it: a folder, a device or a pipe
-    // (--report /dev/stdout, a link to one) would be replaced by a file, or the report lost.
-    struct stat info{};
-    if (::lstat(options.ReportFile->c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
-        !(S_ISLNK(info.st_mode) && ::stat(options.ReportFile->c_str(), &info) == 0 && S_ISREG(info.st_mode)))
-        throw std::invalid_argument("--report: '" + *options.ReportFile + "' is not a file (the report takes its place)");
-    const std::filesystem::path report = Normal(*options.ReportFile);
-    std::vector<std::string> taken = {options.ListFile, TChainLock::LockFileOf(options.OutputFolder)};
-    for (const TChainPharmacy& pharmacy : pharmacies) {
-        const TChainPaths paths = ChainPathsFor(options.OutputFolder, pharmacy.Name, "", "");
-        taken.insert(taken.end(), {paths.DeliveriesFile, paths.SalesFile, paths.NewDeliveriesFile, paths.NewSalesFile});
-    }
-    for (const std::string& path : taken)
-        if (Normal(path) == report)
-            throw std::invalid_argument("--report: '" + *options.ReportFile + "' is a file of the chain itself");
-}
 
 std::vector<TChainOutcome> OutcomesFor(const TChainOptions& options, const std::vector<TChainPharmacy>& pharmacies,
                                        const QDateTime& started)
@@ -142,7 +112,7 @@ int RunChain(const TChainOptions& options, std::ostream& out, std::ostream& err)
     std::vector<TChainPharmacy> pharmacies;
     try {
         pharmacies = ReadChainList(options.ListFile);
-        RefuseReportOverOwnFiles(options, pharmacies);
+        RefuseUnsafeChainPlaces(options, pharmacies);
     } catch (const std::invalid_argument& error) {
         err << "export-kredora-cli: " << error.what() << "\n";
         return ExitWrongArguments;

@@ -17,9 +17,12 @@ std::optional<TChainLock> TChainLock::Acquire(const std::string& outputFolder, s
         return std::nullopt;
     }
     const std::string path = LockFileOf(outputFolder);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // A link there is not followed out of the folder (a file elsewhere would be created).
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
     if (fd < 0) {
-        error = "the lock file '" + path + "' cannot be opened: " + std::strerror(errno);
+        error = errno == ELOOP ? "the lock file '" + path + "' is a symbolic link; the chain follows no link out of '" +
+                                     outputFolder + "'"
+                               : "the lock file '" + path + "' cannot be opened: " + std::strerror(errno);
         return std::nullopt;
     }
     int locked;

@@ -1,14 +1,13 @@
 #include "ChainPharmacy.h"
 
+#include "ChainPharmacyFolder.h"
 #include "RunOutcome.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/TerminationSignals.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -41,30 +40,6 @@ bool IsWholeMonth(TDateTime from, TDateTime to)
     return first.Day == 1 && first.Year == last.Year && first.Month == last.Month && DecodeDate(to + 1).Day == 1;
 }
 
-bool Exists(const std::string& path)
-{
-    struct stat info{};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-bool IsFolder(const std::string& path)
-{
-    struct stat info{};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-long long LinesOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    long long lines = 0;
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        for (std::streamsize i = 0; i < in.gcount(); ++i)
-            lines += buffer[i] == '\n';
-    }
-    return lines;
-}
-
 bool ExportsDeliveries(const TCliOptions& options)
 {
     return options.Operations != TCliOperations::Sales;
@@ -75,41 +50,27 @@ bool ExportsSales(const TCliOptions& options)
     return options.Operations != TCliOperations::Deliveries;
 }
 
-void RemoveNewFiles(const TChainPaths& paths)
-{
-    ::unlink(paths.NewDeliveriesFile.c_str());
-    ::unlink(paths.NewSalesFile.c_str());
-}
-
-// Renames the new files over the earlier ones; the targets are checked first, so that a
-// failure cannot leave one file replaced and the other not.
+// Puts the new files in place of the earlier ones; both are checked and written whole before the
+// first rename, so that a failure leaves both earlier files as they were.
 bool PutNewFilesInPlace(TChainOutcome& outcome, const TCliOptions& options)
 {
-    std::vector<std::pair<std::string, std::string>> moves;
+    std::vector<std::string> finalNames;
     if (ExportsDeliveries(options))
-        moves.emplace_back(outcome.Paths.NewDeliveriesFile, outcome.Paths.DeliveriesFile);
+        finalNames.push_back(kDeliveriesName);
     if (ExportsSales(options))
-        moves.emplace_back(outcome.Paths.NewSalesFile, outcome.Paths.SalesFile);
-    for (const auto& [from, to] : moves) {
-        if (!Exists(from)) {
-            outcome.Error = "the run ended without writing '" + from + "'";
-            return false;
-        }
-        if (IsFolder(to)) {
-            outcome.Error = "'" + to + "' is a folder; the new file cannot take its place";
-            return false;
-        }
+        finalNames.push_back(kSalesName);
+    if (!outcome.Folder) {
+        outcome.Error = "the folder '" + outcome.Paths.Folder + "' is not held by the chain";
+        return false;
     }
-    for (const auto& [from, to] : moves) {
-        if (std::rename(from.c_str(), to.c_str()) != 0) {
-            outcome.Error = "'" + to + "' cannot be replaced: " + std::strerror(errno);
-            return false;
-        }
-    }
+    const std::optional<std::vector<long long>> lines = outcome.Folder->PutNewFilesInPlace(finalNames, outcome.Error);
+    if (!lines)
+        return false;
+    size_t next = 0;
     if (ExportsDeliveries(options))
-        outcome.DeliveriesLines = LinesOf(outcome.Paths.DeliveriesFile);
+        outcome.DeliveriesLines = (*lines)[next++];
     if (ExportsSales(options))
-        outcome.SalesLines = LinesOf(outcome.Paths.SalesFile);
+        outcome.SalesLines = (*lines)[next++];
     return true;
 }
 
@@ -183,12 +144,12 @@ TChainPaths ChainPathsFor(const std::string& outputFolder, const std::string& na
                           const std::string& stamp)
 {
     TChainPaths paths;
+    paths.OutputFolder = outputFolder;
     paths.Folder = (outputFolder.ends_with('/') ? outputFolder : outputFolder + "/") + name;
+    paths.ReportsFolder = paths.Folder + "/reports";
     paths.DeliveriesFile = paths.Folder + "/" + kDeliveriesName;
     paths.SalesFile = paths.Folder + "/" + kSalesName;
-    paths.NewDeliveriesFile = paths.Folder + "/." + kDeliveriesName + ".new";
-    paths.NewSalesFile = paths.Folder + "/." + kSalesName + ".new";
-    const std::string report = paths.Folder + "/reports/" + periodLabel + "-" + stamp;
+    const std::string report = paths.ReportsFolder + "/" + periodLabel + "-" + stamp;
     paths.ReportFile = report + ".json";
     paths.LogFile = report + ".log";
     return paths;
@@ -197,27 +158,40 @@ TChainPaths ChainPathsFor(const std::string& outputFolder, const std::string& na
 bool PreparePharmacy(TChainOutcome& outcome)
 {
     TChainPaths& paths = outcome.Paths;
-    std::error_code error;
-    const std::string reports = paths.Folder + "/reports";
-    std::filesystem::create_directories(reports, error);
-    if (error || !IsFolder(reports)) {
+    std::unique_ptr<TPharmacyFolder> folder =
+        TPharmacyFolder::Open(paths.OutputFolder, outcome.Pharmacy.Name, outcome.Error);
+    if (!folder) {
         outcome.Outcome = TRunOutcome::Failed;
-        outcome.Error = "the folder '" + reports + "' cannot be created" + (error ? ": " + error.message() : "");
         return false;
     }
     // A second chain run within the same second gets names of its own.
     const std::string base = paths.ReportFile.substr(0, paths.ReportFile.size() - 5);
-    for (int n = 2; Exists(paths.ReportFile) || Exists(paths.LogFile); ++n) {
+    const std::string reportsFolder = "reports/";
+    const auto taken = [&](const std::string& path) {
+        struct stat info{};
+        const std::string name = reportsFolder + path.substr(paths.ReportsFolder.size() + 1);
+        return ::fstatat(folder->Fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    for (int n = 2; taken(paths.ReportFile) || taken(paths.LogFile); ++n) {
         if (n > kMaxReportNameTries) {
             outcome.Outcome = TRunOutcome::Failed;
-            outcome.Error = "no free report name in '" + reports + "'";
+            outcome.Error = "no free report name in '" + paths.ReportsFolder + "'";
             return false;
         }
         paths.ReportFile = base + "-" + std::to_string(n) + ".json";
         paths.LogFile = base + "-" + std::to_string(n) + ".log";
     }
-    RemoveNewFiles(paths);  // left by a chain that was killed
+    paths.NewDeliveriesFile = folder->NameNewFile(kDeliveriesName);
+    paths.NewSalesFile = folder->NameNewFile(kSalesName);
+    outcome.Folder = std::move(folder);
     return true;
+}
+
+void AbandonPharmacy(TChainOutcome& outcome)
+{
+    if (outcome.Folder)
+        outcome.Folder->RemoveNewFiles();
+    outcome.Folder.reset();
 }
 
 std::vector<std::string> PharmacyRunArguments(const TCliOptions& options, const TChainOutcome& outcome)
@@ -256,6 +230,5 @@ void FinishPharmacy(TChainOutcome& outcome, const TCliOptions& options, const TC
     outcome.FilesReplaced = outcome.Succeeded();
     if (outcome.FilesReplaced)
         NameFilesInPlaceInLog(outcome.Paths);
-    else
-        RemoveNewFiles(outcome.Paths);
+    AbandonPharmacy(outcome);
 }

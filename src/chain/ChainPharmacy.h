@@ -6,23 +6,29 @@
 
 #include <QDateTime>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 // Where one pharmacy's run of a chain writes: DIR/NAME/Import_Deliveries.txt and
 // Import_Sales.txt, replaced only by a run that succeeded (the run writes the new files
-// beside them), and DIR/NAME/reports/<period>-<UTC stamp>.json with the run's output in a
-// .log file of the same name.
+// beside them, under names claimed for this run alone), and
+// DIR/NAME/reports/<period>-<UTC stamp>.json with the run's output in a .log file of the same
+// name.
 struct TChainPaths {
+    std::string OutputFolder;  // DIR as given
     std::string Folder;
+    std::string ReportsFolder;
     std::string DeliveriesFile;
     std::string SalesFile;
-    std::string NewDeliveriesFile;
+    std::string NewDeliveriesFile;  // empty until PreparePharmacy has claimed a name
     std::string NewSalesFile;
     std::string ReportFile;
     std::string LogFile;
 };
+
+class TPharmacyFolder;
 
 // "2026-11" for a calendar month, else "2026-11-01_2026-11-15".
 std::string ChainPeriodLabel(TDateTime from, TDateTime to);
@@ -50,14 +56,23 @@ struct TChainOutcome {
     // How the run's connection travelled, as its server told it (nothing when it did not say).
     std::optional<bool> WireCompressed;
     std::optional<bool> WireEncrypted;
+    // From PreparePharmacy to the end of the run: the pharmacy's folder, held against another
+    // chain, and the new files' names as claimed.
+    std::shared_ptr<TPharmacyFolder> Folder;
 
     bool Succeeded() const { return Outcome == TRunOutcome::Success; }
     long long DurationMs() const { return Started.isValid() ? Started.msecsTo(Ended) : 0; }
 };
 
-// Creates the pharmacy's folders and finds report and log names not used yet; false with
-// the outcome's error set when that fails.
+// Opens the pharmacy's folder and its reports folder beneath the output folder, creating them,
+// following no symbolic link; holds the folder against another chain run (a folder shared by
+// two chains through a mount), claims names of the run's own for the new files, and finds
+// report and log names not used yet. False with the outcome's error set when that fails.
 bool PreparePharmacy(TChainOutcome& outcome);
+
+// For a run that could not be started: removes the new files' names claimed for it and lets
+// the folder go.
+void AbandonPharmacy(TChainOutcome& outcome);
 
 // The command line of the pharmacy's run: the chain's period and export options, the
 // pharmacy's server and folder, its new files and its report.
@@ -72,7 +87,8 @@ struct TChainRunEnd {
     int KillDelaySeconds = 10;  // from SIGTERM to SIGKILL
 };
 
-// Settles the outcome of a run that ended: on success both new files are renamed into place
-// (and the run's log names them there), else they are removed and the earlier files stay; CompletePharmacyReport
-// then tells it.
+// Settles the outcome of a run that ended: on success both new files are flushed to disk,
+// renamed into place and the folder flushed (and the run's log names them there), else they
+// are removed and the earlier files stay; the folder is let go. CompletePharmacyReport then
+// tells it.
 void FinishPharmacy(TChainOutcome& outcome, const TCliOptions& options, const TChainRunEnd& end);

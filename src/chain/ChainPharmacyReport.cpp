@@ -3,6 +3,7 @@
 #include "RunReport.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/DatabaseLocation.h"
+#include "platform/RecoverableName.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,6 +49,21 @@ std::optional<QJsonObject> ReadReport(const std::string& path)
     return document.object();
 }
 
+// The bytes of a name that a report holds under `key`, percent-encoded or not.
+std::string NameBytes(const QJsonObject& object, const QString& key)
+{
+    const std::string text = object[key].toString().toStdString();
+    if (!object[key + QStringLiteral("PercentEncoded")].toBool())
+        return text;
+    return QByteArray::fromPercentEncoding(QByteArray::fromStdString(text)).toStdString();
+}
+
+void InsertName(QJsonObject& object, const QString& key, const std::string& bytes)
+{
+    object.remove(key + QStringLiteral("PercentEncoded"));
+    InsertRecoverableName(object, key, bytes);
+}
+
 // The end of what the run printed, for a run that left no error text in a report.
 std::string LogTail(const std::string& path)
 {
@@ -70,20 +86,20 @@ QJsonObject ReportOfTheChain(const TChainOutcome& outcome, const TCliOptions& op
     return report;
 }
 
-// The run wrote its files under the new names: a file put into place now lies under the
-// final name, a file of a failed run has been removed.
+// The run wrote its files under the new names: they are named where they lie, under the
+// final names; a file of a failed run has been removed, and the earlier file lies there.
 QJsonArray FilesWhereTheyLie(const QJsonArray& files, const TChainOutcome& outcome)
 {
     QJsonArray result;
     for (const QJsonValue& value : files) {
         QJsonObject file = value.toObject();
-        const QString path = file["path"].toString();  // the run's report holds its paths as text
+        const std::string path = NameBytes(file, QStringLiteral("path"));
         if (!outcome.FilesReplaced)
             file["removed"] = true;
-        else if (path == Text(outcome.Paths.NewDeliveriesFile))
-            file["path"] = Text(outcome.Paths.DeliveriesFile);
-        else if (path == Text(outcome.Paths.NewSalesFile))
-            file["path"] = Text(outcome.Paths.SalesFile);
+        if (!path.empty() && path == outcome.Paths.NewDeliveriesFile)
+            InsertName(file, QStringLiteral("path"), outcome.Paths.DeliveriesFile);
+        else if (!path.empty() && path == outcome.Paths.NewSalesFile)
+            InsertName(file, QStringLiteral("path"), outcome.Paths.SalesFile);
         result.append(file);
     }
     return result;
@@ -91,14 +107,20 @@ QJsonArray FilesWhereTheyLie(const QJsonArray& files, const TChainOutcome& outco
 
 QJsonObject ChainPart(const TChainOutcome& outcome)
 {
-    return QJsonObject{
+    QJsonObject part{
         {"pharmacy", Text(outcome.Pharmacy.Name)},
         {"outcome", RunOutcomeName(outcome.Outcome)},
         {"importFiles", outcome.FilesReplaced ? "replaced" : "kept"},
-        {"error", outcome.Error.empty() ? QJsonValue() : QJsonValue(Text(outcome.Error))},
         {"reason", outcome.Reason.empty() ? QJsonValue() : QJsonValue(Text(outcome.Reason))},
-        {"log", outcome.Paths.LogFile.empty() ? QJsonValue() : QJsonValue(Text(outcome.Paths.LogFile))},
     };
+    for (const auto& [key, bytes] : {std::pair(QStringLiteral("error"), outcome.Error),
+                                     std::pair(QStringLiteral("log"), outcome.Paths.LogFile)}) {
+        if (bytes.empty())
+            part[key] = QJsonValue();
+        else
+            InsertName(part, key, bytes);
+    }
+    return part;
 }
 
 } // namespace
@@ -115,7 +137,7 @@ void CompletePharmacyReport(TChainOutcome& outcome, const TCliOptions& options)
         outcome.WireEncrypted = flag("wireEncrypted");
     }
     if (report && outcome.Error.empty() && !outcome.Succeeded())
-        outcome.Error = (*report)["error"].toString().toStdString();
+        outcome.Error = NameBytes(*report, QStringLiteral("error"));
     if (report)
         outcome.Reason = (*report)["reason"].toString().toStdString();
     if (outcome.Error.empty() && !outcome.Succeeded())

@@ -4,6 +4,7 @@
 #include "platform/AtomicFileWriter.h"
 #include "platform/FileVersion.h"
 #include "platform/Paths.h"
+#include "platform/RecoverableName.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +26,21 @@ QJsonValue OptionalText(const std::string& text)
     return text.empty() ? QJsonValue() : QJsonValue(Text(text));
 }
 
+// Paths are bytes, and a text that quotes one may hold bytes that are not UTF-8: written as the
+// run report writes them, percent-encoded with the mark beside them.
+void InsertName(QJsonObject& object, const char* key, const std::string& bytes)
+{
+    InsertRecoverableName(object, QString::fromLatin1(key), bytes);
+}
+
+void InsertOptionalName(QJsonObject& object, const char* key, const std::string& bytes)
+{
+    if (bytes.empty())
+        object[QString::fromLatin1(key)] = QJsonValue();
+    else
+        InsertName(object, key, bytes);
+}
+
 QJsonValue OptionalNumber(const std::optional<long long>& number)
 {
     return number ? QJsonValue(static_cast<qint64>(*number)) : QJsonValue();
@@ -37,7 +53,9 @@ QJsonValue Time(const QDateTime& time)
 
 QJsonObject FileEntry(const std::string& path, const std::optional<long long>& lines, bool replaced)
 {
-    return QJsonObject{{"path", Text(path)}, {"replaced", replaced}, {"lines", OptionalNumber(lines)}};
+    QJsonObject entry{{"replaced", replaced}, {"lines", OptionalNumber(lines)}};
+    InsertName(entry, "path", path);
+    return entry;
 }
 
 QJsonObject PharmacyEntry(const TChainOutcome& outcome, const TCliOptions& options)
@@ -48,22 +66,32 @@ QJsonObject PharmacyEntry(const TChainOutcome& outcome, const TCliOptions& optio
     if (options.Operations != TCliOperations::Deliveries)
         files.append(FileEntry(outcome.Paths.SalesFile, outcome.SalesLines, outcome.FilesReplaced));
     const bool started = outcome.Started.isValid();
-    return QJsonObject{
+    QJsonObject entry{
         {"name", Text(outcome.Pharmacy.Name)},
-        {"host", Text(outcome.Pharmacy.Host)},
-        {"databaseFolder", Text(outcome.Pharmacy.DatabaseFolder)},
         {"outcome", RunOutcomeName(outcome.Outcome)},
         {"exitStatus", outcome.ExitStatus ? QJsonValue(*outcome.ExitStatus) : QJsonValue()},
         {"signal", outcome.EndSignal ? QJsonValue(*outcome.EndSignal) : QJsonValue()},
-        {"error", OptionalText(outcome.Error)},
         {"reason", OptionalText(outcome.Reason)},
-        {"report", outcome.ReportWritten ? QJsonValue(Text(outcome.Paths.ReportFile)) : QJsonValue()},
-        {"log", started && !outcome.Paths.LogFile.empty() ? QJsonValue(Text(outcome.Paths.LogFile)) : QJsonValue()},
         {"files", files},
         {"started", Time(outcome.Started)},
         {"ended", Time(outcome.Ended)},
         {"durationMs", started ? QJsonValue(outcome.DurationMs()) : QJsonValue()},
     };
+    InsertName(entry, "host", outcome.Pharmacy.Host);
+    InsertName(entry, "databaseFolder", outcome.Pharmacy.DatabaseFolder);
+    InsertOptionalName(entry, "error", outcome.Error);
+    InsertOptionalName(entry, "report", outcome.ReportWritten ? outcome.Paths.ReportFile : std::string());
+    InsertOptionalName(entry, "log", started ? outcome.Paths.LogFile : std::string());
+    return entry;
+}
+
+QJsonObject ChainEntry(const TChainReportRun& run)
+{
+    QJsonObject chain{{"jobs", run.Jobs},
+                      {"timeoutSeconds", run.TimeoutSeconds ? QJsonValue(*run.TimeoutSeconds) : QJsonValue()}};
+    InsertName(chain, "list", run.ListFile);
+    InsertName(chain, "output", run.OutputFolder);
+    return chain;
 }
 
 TRunOutcome ChainOutcome(int exitStatus)
@@ -82,10 +110,7 @@ std::string BuildChainReport(const TChainReportRun& run)
     const QJsonObject report{
         {"program", QJsonObject{{"name", "export-kredora-cli"},
                                 {"version", Text(GetFileVersionText(ProgramFilePath(), true))}}},
-        {"chain", QJsonObject{{"list", Text(run.ListFile)},
-                              {"output", Text(run.OutputFolder)},
-                              {"jobs", run.Jobs},
-                              {"timeoutSeconds", run.TimeoutSeconds ? QJsonValue(*run.TimeoutSeconds) : QJsonValue()}}},
+        {"chain", ChainEntry(run)},
         {"started", Time(run.Started)},
         {"ended", Time(run.Ended)},
         {"durationMs", run.Started.msecsTo(run.Ended)},

@@ -81,6 +81,7 @@ void TChainScheduler::StartNext()
     std::optional<TChildProcess> process = TChildProcess::Start(
         {m_runner.Program, m_runner.Argv(outcome), outcome.Paths.LogFile, m_runner.TerminationSignalsBlocked}, error);
     if (!process) {
+        AbandonPharmacy(outcome);
         if (::access(outcome.Paths.LogFile.c_str(), F_OK) != 0)
             outcome.Paths.LogFile.clear();
         outcome.Ended = QDateTime::currentDateTimeUtc();

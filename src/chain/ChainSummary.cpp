@@ -1,10 +1,11 @@
 #include "ChainSummary.h"
 
+#include "platform/TextEncoding.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iomanip>
-#include <map>
 
 namespace {
 
@@ -43,22 +44,39 @@ std::string ConnectionText(const TChainOutcome& outcome)
     return encrypted ? "encrypted" : "plain";
 }
 
-std::string ReasonInWords(const std::string& outcome)
+std::string ReasonInWords(TRunOutcome outcome)
 {
-    static const std::map<std::string, std::string> words = {
-        {"exportFailed", "the export failed"},
-        {"noConnection", "no connection to the database"},
-        {"procedureMissing", "a stored procedure is missing in the database"},
-        {"stoppedAtVersion", "the database is older than the supported version"},
-        {"wrongArguments", "the run refused its arguments"},
-        {"interrupted", "stopped by a signal"},
-        {"timedOut", "no end within the time limit"},
-        {"crashed", "the run ended abnormally"},
-        {"failed", "the run could not be carried out"},
-        {"notStarted", "not started: the chain was stopped"},
-    };
-    const auto found = words.find(outcome);
-    return found != words.end() ? found->second : outcome;
+    switch (outcome) {
+    case TRunOutcome::Success: return "exported";
+    case TRunOutcome::ExportFailed: return "the export failed";
+    case TRunOutcome::NoConnection: return "no connection to the database";
+    case TRunOutcome::ProcedureMissing: return "a stored procedure is missing in the database";
+    case TRunOutcome::StoppedAtVersion: return "the database is older than the supported version";
+    case TRunOutcome::WrongArguments: return "the run refused its arguments";
+    case TRunOutcome::Interrupted: return "stopped by a signal";
+    case TRunOutcome::TimedOut: return "no end within the time limit";
+    case TRunOutcome::Crashed: return "the run ended abnormally";
+    case TRunOutcome::Failed: return "the run could not be carried out";
+    case TRunOutcome::NotStarted: return "not started: the chain was stopped";
+    }
+    return "the run could not be carried out";
+}
+
+// The server's or the system's words on one line of the table: the line ends of a server's
+// message become blanks, and bytes a terminal should not get are escaped.
+std::string OneLine(const std::string& text)
+{
+    std::string line;
+    for (const char c : text) {
+        const bool lineEnd = c == '\n' || c == '\r';
+        if (!lineEnd)
+            line += c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return PrintableText(line);
 }
 
 // The reason in words and what became of the pharmacy's import files.
@@ -68,7 +86,7 @@ std::string ResultText(const TChainOutcome& outcome)
         return "exported, files replaced";
     const bool earlierFiles =
         std::filesystem::exists(outcome.Paths.DeliveriesFile) || std::filesystem::exists(outcome.Paths.SalesFile);
-    return ReasonInWords(RunOutcomeName(outcome.Outcome)) + (earlierFiles ? "; earlier files kept" : "; no earlier files");
+    return ReasonInWords(outcome.Outcome) + (earlierFiles ? "; earlier files kept" : "; no earlier files");
 }
 
 } // namespace
@@ -119,6 +137,8 @@ void PrintChainSummary(const TChainSummaryHeader& header, const std::vector<TCha
             << ConnectionText(outcome) << "  " << ResultText(outcome) << "\n";
         if (!outcome.Succeeded() && !outcome.Paths.LogFile.empty() && std::filesystem::exists(outcome.Paths.LogFile))
             out << std::string(nameWidth + 2, ' ') << "log: " << outcome.Paths.LogFile << "\n";
+        if (!outcome.Succeeded() && !outcome.Reason.empty())
+            out << std::string(nameWidth + 2, ' ') << "reason: " << OneLine(outcome.Reason) << "\n";
     }
     out << std::right;
     const TChainCounts counts = CountOutcomes(outcomes);

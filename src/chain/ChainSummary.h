@@ -30,6 +30,7 @@ struct TChainSummaryHeader {
 // The table for standard output, for people: the header, then one line per pharmacy in list
 // order (name, outcome, lines of each file put into place, duration, what the server said of
 // the connection, the reason in words and whether the earlier files were kept), with the path of
-// its log under a pharmacy that did not succeed; then the counts.
+// its log under a pharmacy that did not succeed and, under one whose connection failed, the
+// server's or the system's reason; then the counts.
 void PrintChainSummary(const TChainSummaryHeader& header, const std::vector<TChainOutcome>& outcomes,
                        std::ostream& out);

@@ -50,6 +50,18 @@ std::int64_t UnlistedBadLines(const TImportFileCheck& check)
     return check.BadLines - static_cast<std::int64_t>(check.Problems.size());
 }
 
+// A heading with the count of the lines it names, the first of them, and how many more there are.
+std::string NotesText(const char* heading, std::int64_t lines, const std::vector<TLineProblem>& notes)
+{
+    std::string text = "  " + std::string(heading) + ": " + std::to_string(lines) + "\n";
+    for (const TLineProblem& note : notes)
+        text += "    " + ProblemText(note) + "\n";
+    const std::int64_t unlisted = lines - static_cast<std::int64_t>(notes.size());
+    if (unlisted > 0)
+        text += "    ... and " + Plural(unlisted, "more line", "more lines") + "\n";
+    return text;
+}
+
 QJsonArray ProblemsJson(const std::vector<TLineProblem>& problems)
 {
     QJsonArray items;
@@ -94,6 +106,8 @@ QJsonObject FileJson(const TImportFileCheck& check)
     file["unlistedBadLines"] = static_cast<qint64>(UnlistedBadLines(check));
     file["separatorLines"] = static_cast<qint64>(check.SeparatorLines);
     file["separatorNotes"] = ProblemsJson(check.SeparatorNotes);
+    file["ambiguousLines"] = static_cast<qint64>(check.AmbiguousLines);
+    file["ambiguousNotes"] = ProblemsJson(check.AmbiguousNotes);
     return file;
 }
 
@@ -118,14 +132,11 @@ std::string FormatImportCheckText(const TImportFileCheck& check)
         text += "    " + ProblemText(problem) + "\n";
     if (UnlistedBadLines(check) > 0)
         text += "    ... and " + Plural(UnlistedBadLines(check), "more bad line", "more bad lines") + "\n";
-    if (check.SeparatorLines > 0) {
-        text += "  lines with \"|\" inside a text field: " + std::to_string(check.SeparatorLines) + "\n";
-        for (const TLineProblem& note : check.SeparatorNotes)
-            text += "    " + ProblemText(note) + "\n";
-        const std::int64_t unlisted = check.SeparatorLines - static_cast<std::int64_t>(check.SeparatorNotes.size());
-        if (unlisted > 0)
-            text += "    ... and " + Plural(unlisted, "more line", "more lines") + "\n";
-    }
+    if (check.SeparatorLines > 0)
+        text += NotesText("lines with \"|\" inside a text field", check.SeparatorLines, check.SeparatorNotes);
+    if (check.AmbiguousLines > 0)
+        text += NotesText("ambiguous lines (a line break inside a text field)", check.AmbiguousLines,
+            check.AmbiguousNotes);
     return text;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/FileContent.h"
 #include "platform/TextEncoding.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -74,6 +75,44 @@ std::string HexByte(unsigned char byte)
     return std::string("0x") + kHex[byte >> 4] + kHex[byte & 15];
 }
 
+// Whether the text at the start of `rest` begins like a line of an import file: a document type
+// of one or two digits and the separator.
+bool StartsLikeALine(std::string_view rest)
+{
+    const auto digit = [&](std::size_t i) { return i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; };
+    return digit(0) && ((rest.size() > 1 && rest[1] == '|') || (digit(1) && rest.size() > 2 && rest[2] == '|'));
+}
+
+// Whether the text reads as a date of an import line (digits, ".", digits, ".", digits), however
+// wrong its day or month.
+bool IsDateShaped(std::string_view text)
+{
+    int groups = 0;
+    bool digits = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if (c == '.' && digits && groups < 2) {
+            ++groups;
+            digits = false;
+        } else {
+            return false;
+        }
+    }
+    return groups == 2 && digits;
+}
+
+// Whether a field from the third on reads as a date: every line has its document date in field
+// 3, or further on when its document number holds "|".
+bool HasDateField(const TImportLineFields& fields)
+{
+    const std::size_t count = std::min(fields.Count, TImportLineFields::Capacity);
+    for (std::size_t i = 2; i < count; ++i)
+        if (IsDateShaped(fields.Fields[i]))
+            return true;
+    return false;
+}
+
 std::string CountList(std::span<const std::size_t> counts)
 {
     std::string list;
@@ -87,7 +126,7 @@ std::string CountList(std::span<const std::size_t> counts)
 
 } // namespace
 
-void TImportFileChecker::CheckLine(std::string_view line, TLineEnd end)
+void TImportFileChecker::CheckLine(std::string_view line, TLineEnd end, const TImportLineLayout** lineLayout)
 {
     ++m_lineNumber;
     ScanLine(line);
@@ -125,6 +164,8 @@ void TImportFileChecker::CheckLine(std::string_view line, TLineEnd end)
             KeepFileLayout(*layout);
     }
     m_totals.AddSplitLine(*fields, layout);
+    if (lineLayout)
+        *lineLayout = layout;
     if (!valid)
         Report(std::move(problem));
 }
@@ -392,7 +433,7 @@ TImportFileCheck TImportFileChecker::Result() const
     return result;
 }
 
-bool TImportFileChecker::IsLineWithBreaksInTexts(std::string_view line)
+bool TImportFileChecker::ReadsAsOneLine(std::string_view line, TLineBreaks& breaks)
 {
     const TImportLineFields kept = m_fields;
     const TByteFindings keptBytes = m_bytes;
@@ -406,63 +447,150 @@ bool TImportFileChecker::IsLineWithBreaksInTexts(std::string_view line)
         if (layout && CheckLayout(m_fields, documentType, layout, ignored) && CheckFields(m_fields, *layout, ignored)) {
             reading = layout;
             fields = &m_fields;
-        } else if (ResolveSeparators(documentType)) {
+        } else if (HasDateField(m_fields) && ResolveSeparators(documentType)) {
             reading = m_resolved.Layout;
             fields = &m_resolved.Fields;
         }
     }
+    breaks = TLineBreaks();
     bool inTexts = reading != nullptr;
-    for (std::size_t at = 0; inTexts && at < line.size(); ++at) {
-        if (line[at] != '\n')
-            continue;
-        inTexts = false;
-        for (std::size_t i = 0; i < reading->Fields.size(); ++i) {
-            const auto from = static_cast<std::size_t>(fields->Fields[i].data() - line.data());
-            const TFieldFormat format = reading->Fields[i].Format;
-            // The exporter trims its texts: a break is never a text's last byte.
-            if (at >= from && at + 1 < from + fields->Fields[i].size())
-                inTexts = format == TFieldFormat::Text || format == TFieldFormat::Name;
-        }
+    std::size_t field = 0;
+    for (std::size_t at = line.find('\n'); inTexts && at != std::string_view::npos; at = line.find('\n', at + 1)) {
+        // A break that ends the line would be a line end: the text before it is a line of its own.
+        inTexts = at + 1 < line.size();
+        while (inTexts && field < reading->Fields.size() &&
+            static_cast<std::size_t>(fields->Fields[field].data() - line.data()) + fields->Fields[field].size() <= at)
+            ++field;
+        if (!inTexts || field == reading->Fields.size())
+            break;
+        const TFieldFormat format = reading->Fields[field].Format;
+        inTexts = format == TFieldFormat::Text || format == TFieldFormat::Name;
+        ++breaks.Count;
+        if (breaks.Fields.empty() || breaks.Fields.back() != field + 1)
+            breaks.Fields.push_back(field + 1);
+        if (breaks.LineLikeText.empty() && StartsLikeALine(line.substr(at + 1)))
+            breaks.LineLikeText = line.substr(at + 1, line.find('|', at + 1) + 1 - (at + 1));
     }
+    breaks.FirstField = breaks.Fields.empty() ? 0 : breaks.Fields.front();
     m_fields = kept;
     m_bytes = keptBytes;
     return inTexts;
 }
 
-namespace {
-
-// Whether the text at the start of `rest` begins like a line of an import file: a document type
-// of one or two digits and the separator.
-bool StartsLikeALine(std::string_view rest)
+void TImportFileChecker::CheckLineWithBreaks(std::string_view line, const TLineBreaks& breaks)
 {
-    const auto digit = [&](std::size_t i) { return i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; };
-    return digit(0) && ((rest.size() > 1 && rest[1] == '|') || (digit(1) && rest.size() > 2 && rest[2] == '|'));
+    const std::int64_t badLines = m_result.BadLines;
+    const TImportLineLayout* layout = nullptr;
+    CheckLine(line, TLineEnd::CrLf, &layout);
+    if (m_result.BadLines != badLines || !layout)
+        return;
+    ++m_result.AmbiguousLines;
+    if (m_result.AmbiguousNotes.size() >= ListedProblems)
+        return;
+    TLineProblem note;
+    note.Line = m_lineNumber;
+    note.Field = breaks.FirstField;
+    for (std::size_t i = 0; i < breaks.Fields.size(); ++i) {
+        if (i > 0)
+            note.FieldName += i + 1 < breaks.Fields.size() ? ", " : " and ";
+        if (breaks.Fields[i] <= layout->Fields.size())
+            note.FieldName += layout->Fields[breaks.Fields[i] - 1].Name;
+    }
+    note.Reason = std::to_string(breaks.Count) + (breaks.Count == 1 ? " line break" : " line breaks") +
+        (breaks.Fields.size() == 1 ? " inside the text" : " inside the texts");
+    if (!breaks.LineLikeText.empty())
+        note.Reason += std::string(breaks.Count == 1 ? ", followed by " : ", one followed by ") +
+            QuoteFieldValue(breaks.LineLikeText) + " as if a line began there";
+    note.Reason += "; read as one line of " + std::to_string(line.size() + 2) + " bytes";
+    m_result.AmbiguousNotes.push_back(std::move(note));
 }
 
-// The exporter writes the texts of the database as they are, a line break (CR LF or LF) inside a
-// remark included. A piece of the file that begins like a line, followed by one that does not, is
-// tried together with the pieces after it, up to the next one that begins like a line: when the
-// whole is one well-formed line with its breaks inside texts, it is checked as one line.
-std::size_t JoinedLineEnd(TImportFileChecker& checker, std::string_view content, std::size_t position,
-    std::size_t newline)
+namespace {
+
+// Whether the piece of the file from `at` (up to its LF) begins with a document type and holds
+// a date in field 3 (digits, ".", digits, ".", digits), as every line of both files does: a text
+// of the database that holds a line break practically never goes on like that.
+bool HasDateInField3(std::string_view content, std::size_t at)
 {
-    constexpr std::size_t kMostPieces = 16;
+    std::size_t bars = 0;
+    while (at < content.size() && bars < 2 && content[at] != '\n')
+        bars += content[at++] == '|' ? 1 : 0;
+    std::size_t end = at;
+    while (end < content.size() && content[end] != '|' && content[end] != '\r' && content[end] != '\n')
+        ++end;
+    return bars == 2 && IsDateShaped(content.substr(at, end - at));
+}
+
+// Where the text from `from` ends: its LF, or the end of the content.
+std::size_t PieceEnd(std::string_view content, std::size_t from)
+{
+    const std::size_t end = content.find('\n', from);
+    return end == std::string_view::npos ? content.size() : end;
+}
+
+// Whether the piece from `from` starts a line of its own: it begins like a line and holds the
+// date of field 3, or it is a well-formed line by itself. Any other piece may be the rest of a
+// text that holds a line break.
+bool StartsALine(TImportFileChecker& checker, std::string_view content, std::size_t from)
+{
+    if (!StartsLikeALine(content.substr(from)))
+        return false;
+    if (HasDateInField3(content, from))
+        return true;
+    const std::size_t end = PieceEnd(content, from);
+    TLineBreaks none;
+    return end < content.size() && end > from && content[end - 1] == '\r' &&
+        checker.ReadsAsOneLine(content.substr(from, end - 1 - from), none);
+}
+
+// A text of the database may hold line breaks (CR LF or LF), which the exporter writes as they
+// are. A piece of the file that begins like a line is read together with the pieces after it
+// that do not start a line of their own (up to 64 KiB). Where the pieces before one that begins
+// like a line are one well-formed line, and the pieces from it on another, they are two lines, as
+// written; else the longest reading that is one well-formed line with its breaks inside texts is
+// the line (at most a few are tried). When none is, `group` receives the end of the pieces
+// tried, which are then read one by one.
+std::size_t JoinedLineEnd(TImportFileChecker& checker, std::string_view content, std::size_t position,
+    std::size_t newline, std::size_t& group, TLineBreaks& breaks)
+{
     constexpr std::size_t kLongestLine = 64 * 1024;
-    if (!StartsLikeALine(content.substr(position)) || newline + 1 >= content.size() ||
-        StartsLikeALine(content.substr(newline + 1)))
+    constexpr std::size_t kMostReadings = 8;
+    group = 0;
+    if (newline + 1 >= content.size() || !StartsLikeALine(content.substr(position)) ||
+        StartsALine(checker, content, newline + 1))
         return std::string_view::npos;
+    std::vector<std::size_t> ends;  // the pieces' ends after CR LF, from the second piece on
+    std::vector<std::size_t> cuts;  // the pieces after CR LF that begin like a line
     std::size_t end = newline;
-    for (std::size_t pieces = 1; pieces < kMostPieces; ++pieces) {
-        const std::size_t next = content.find('\n', end + 1);
-        if (next == std::string_view::npos || next - position > kLongestLine)
-            return std::string_view::npos;
+    while (end + 1 < content.size() && end - position <= kLongestLine) {
+        if (content[end - 1] == '\r' && StartsLikeALine(content.substr(end + 1)))
+            cuts.push_back(end + 1);
+        const std::size_t next = PieceEnd(content, end + 1);
+        if (next == content.size() || next - position > kLongestLine)
+            break;
         end = next;
-        const bool last = end + 1 >= content.size() || StartsLikeALine(content.substr(end + 1));
-        if (!last)
+        if (content[end - 1] == '\r')
+            ends.push_back(end);
+        if (end + 1 >= content.size() || StartsALine(checker, content, end + 1))
+            break;
+    }
+    group = end + 1;
+    // Lines as written where they can be: the pieces before a piece that begins like a line and
+    // the pieces from it on are a line each.
+    TLineBreaks none;
+    const bool groupEndsALine = !ends.empty() && ends.back() == end;
+    for (std::size_t i = 0; groupEndsALine && i < cuts.size() && i < kMostReadings; ++i) {
+        const std::size_t cut = cuts[i];
+        if (!checker.ReadsAsOneLine(content.substr(cut, end - 1 - cut), none) ||
+            !checker.ReadsAsOneLine(content.substr(position, cut - 2 - position), breaks))
             continue;
-        if (content[end - 1] != '\r' || !checker.IsLineWithBreaksInTexts(content.substr(position, end - 1 - position)))
-            return std::string_view::npos;
-        return end;
+        if (cut - 1 == newline)
+            group = 0;
+        return cut - 1 == newline ? std::string_view::npos : cut - 1;
+    }
+    for (std::size_t tried = 0; tried < kMostReadings && !ends.empty(); ++tried, ends.pop_back()) {
+        if (checker.ReadsAsOneLine(content.substr(position, ends.back() - 1 - position), breaks))
+            return ends.back();
     }
     return std::string_view::npos;
 }
@@ -474,6 +602,8 @@ TImportFileCheck CheckImportText(std::string_view content)
     TImportFileChecker checker;
     const char* const data = content.data();
     std::size_t position = 0;
+    std::size_t alone = 0;  // the pieces before this were tried together in vain: each is read alone
+    TLineBreaks breaks;
     while (position < content.size()) {
         const void* found = std::memchr(data + position, '\n', content.size() - position);
         if (!found) {
@@ -481,11 +611,15 @@ TImportFileCheck CheckImportText(std::string_view content)
             break;
         }
         const auto newline = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-        const std::size_t joinedEnd = JoinedLineEnd(checker, content, position, newline);
-        if (joinedEnd != std::string_view::npos) {
-            checker.CheckLine(content.substr(position, joinedEnd - 1 - position), TLineEnd::CrLf);
-            position = joinedEnd + 1;
-            continue;
+        if (position >= alone) {
+            std::size_t group = 0;
+            const std::size_t joinedEnd = JoinedLineEnd(checker, content, position, newline, group, breaks);
+            if (joinedEnd != std::string_view::npos) {
+                checker.CheckLineWithBreaks(content.substr(position, joinedEnd - 1 - position), breaks);
+                position = joinedEnd + 1;
+                continue;
+            }
+            alone = group;
         }
         if (newline > position && data[newline - 1] == '\r')
             checker.CheckLine(content.substr(position, newline - 1 - position), TLineEnd::CrLf);

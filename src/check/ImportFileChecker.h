@@ -32,6 +32,10 @@ struct TImportFileCheck {
     // exporter writes such lines, but a reader that splits at every "|" misreads them.
     std::int64_t SeparatorLines = 0;
     std::vector<TLineProblem> SeparatorNotes;  // the first of them, at most ListedProblems
+    // Lines that hold a line break inside a text field: the exporter writes such lines, but a
+    // reader that splits at every line end cannot tell them apart from lines of their own.
+    std::int64_t AmbiguousLines = 0;
+    std::vector<TLineProblem> AmbiguousNotes;  // the first of them, at most ListedProblems
 
     bool Readable() const { return ReadError.empty(); }
     bool Valid() const { return Readable() && BadLines == 0; }
@@ -39,19 +43,32 @@ struct TImportFileCheck {
 
 enum class TLineEnd : std::uint8_t { CrLf, LfOnly, Missing };
 
+// The line breaks (LF) inside one line read across them.
+struct TLineBreaks {
+    std::size_t Count = 0;
+    std::size_t FirstField = 0;     // from 1: the first field that holds one
+    std::vector<std::size_t> Fields;  // every field (from 1) that holds one, ascending
+    // The first break followed by text that begins like a line ("4|"), as it reads; empty when none is.
+    std::string LineLikeText;
+};
+
 // Checks the lines of one import file (deliveries or sales) one by one against the formats that
 // the exporter writes, and keeps the counts and control totals of a summary.
 class TImportFileChecker {
 public:
     static constexpr std::size_t ListedProblems = 20;
 
-    // One line without its line end; `end` says how it ended.
-    void CheckLine(std::string_view line, TLineEnd end);
+    // One line without its line end; `end` says how it ended. `layout`, when given, receives the
+    // layout the line was read with.
+    void CheckLine(std::string_view line, TLineEnd end, const TImportLineLayout** layout = nullptr);
     TImportFileCheck Result() const;
     // Whether `line` (several pieces of the file joined, without the last line end) is one line
     // whose line breaks all lie in texts of the database: it fits a layout of its document type,
-    // and every LF in it is inside a text or a name, not at its end.
-    bool IsLineWithBreaksInTexts(std::string_view line);
+    // and every LF in it is inside a text or a name, and none is the line's last byte (a line
+    // without breaks only has to fit). `breaks` receives where they are.
+    bool ReadsAsOneLine(std::string_view line, TLineBreaks& breaks);
+    // Checks a line read across the line breaks of its texts, and notes it when it is valid.
+    void CheckLineWithBreaks(std::string_view line, const TLineBreaks& breaks);
 
 private:
     // What the one pass over a line's bytes found, besides its fields.

@@ -2,6 +2,7 @@
 
 #include "DataModule.h"
 #include "platform/Exception.h"
+#include "platform/TextTrim.h"
 
 #include <cstdio>
 
@@ -132,11 +133,5 @@ int IfThenInt(bool condition, int a, int b)
 
 std::string TrimText(const std::string& text)
 {
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= 32)
-        ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32)
-        --last;
-    return text.substr(first, last - first);
+    return TrimBlanksAndControls(text);
 }

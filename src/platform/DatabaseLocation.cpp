@@ -1,6 +1,7 @@
 #include "DatabaseLocation.h"
 
 #include "Paths.h"
+#include "TextTrim.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,17 +9,6 @@
 const char* const kDatabaseFileName = "Medikon2.gdb";
 
 namespace {
-
-std::string Trimmed(const std::string& text)
-{
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= 32)
-        ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32)
-        --last;
-    return text.substr(first, last - first);
-}
 
 bool IsThisComputer(const std::string& host)
 {
@@ -32,7 +22,7 @@ bool IsThisComputer(const std::string& host)
 std::string DatabaseLocation(const std::string& host, const std::string& folder)
 {
     const std::string path = AddPathDelimiter(folder) + kDatabaseFileName;
-    const std::string trimmedHost = Trimmed(host);
+    const std::string trimmedHost = TrimBlanksAndControls(host);
     if (IsThisComputer(trimmedHost))
         return "127.0.0.1:" + path;
     return trimmedHost + ":" + path;

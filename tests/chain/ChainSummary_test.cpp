@@ -135,3 +135,51 @@ TEST_F(ChainSummary, EveryOutcomeInWordsWithItsFilesConnectionAndLog)
     EXPECT_NE(LineOf(out, "p-waiting").find("  -  "), std::string::npos) << out;
     EXPECT_TRUE(out.ends_with("\n11 pharmacies: 1 succeeded, 6 failed, 1 timed out, 1 interrupted, 1 crashed, 1 not started\n")) << out;
 }
+
+// A pharmacy whose connection failed: the summary adds the server's or the system's words on a
+// line of their own under its log, one line even where the server's message has several.
+TEST_F(ChainSummary, FailedConnectionShowsItsReasonUnderTheLog)
+{
+    const struct {
+        const char* name;
+        const char* outcome;
+        std::string reason;
+        std::string shown;  // empty: no reason line
+    } cases[] = {
+        {"refused", "noConnection",
+         "Unable to complete network request to host \"127.0.0.1\".\nFailed to establish a connection.\nConnection refused",
+         "Unable to complete network request to host \"127.0.0.1\". Failed to establish a connection. Connection refused"},
+        {"login", "noConnection", "Your user name and password are not defined.\r\n", "Your user name and password are not defined."},
+        {"escaped", "noConnection", "no route\x1b[2J to host \xC0", "no route\\x1B[2J to host \\xC0"},
+        {"no-reason", "noConnection", "", ""},
+        {"exported", "success", "", ""},
+    };
+    std::vector<TChainOutcome> outcomes;
+    for (const auto& c : cases) {
+        outcomes.push_back(Outcome(c.name, c.outcome, false, true));
+        outcomes.back().Reason = c.reason;
+    }
+    const QDateTime started = QDateTime::fromString("2026-11-01T06:00:00Z", Qt::ISODate);
+    std::ostringstream text;
+    PrintChainSummary({EncodeDate(2026, 10, 1), EncodeDate(2026, 10, 31), m_folder, started, started.addSecs(5)},
+                      outcomes, text);
+    const std::string out = text.str();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string line = LineOf(out, c.name);
+        EXPECT_TRUE(line.ends_with(std::string("  ") + (i + 1 < std::size(cases)
+                                                             ? "no connection to the database; no earlier files"
+                                                             : "exported, files replaced")))
+            << out;
+        std::string next = LineAfter(out, line);
+        if (std::string(c.outcome) != "success") {
+            EXPECT_EQ(next, std::string(11, ' ') + "log: " + outcomes[i].Paths.LogFile) << out;
+            next = LineAfter(out, next);
+        }
+        if (c.shown.empty())
+            EXPECT_EQ(next.find("reason: "), std::string::npos) << out;
+        else
+            EXPECT_EQ(next, std::string(11, ' ') + "reason: " + c.shown) << out;
+    }
+}

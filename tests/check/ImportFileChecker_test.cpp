@@ -320,3 +320,136 @@ TEST(ImportFileChecker, ARemarkWithEightySeparatorsIsTheExportersOwnLine)
         EXPECT_EQ(check.Totals[i].Sum, plain.Totals[i].Sum);
     }
 }
+
+namespace {
+
+std::string Repeated(const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+void ExpectSameTotals(const TImportFileCheck& check, const TImportFileCheck& expected, const std::string& name)
+{
+    ASSERT_EQ(check.Totals.size(), expected.Totals.size()) << name;
+    for (std::size_t i = 0; i < expected.Totals.size(); ++i) {
+        EXPECT_EQ(check.Totals[i].Column, expected.Totals[i].Column) << name;
+        EXPECT_EQ(check.Totals[i].Sum, expected.Totals[i].Sum) << name;
+    }
+}
+
+} // namespace
+
+// The exporter writes the texts of the database as they are, line breaks included: whatever a
+// text holds, the file is valid, has the exporter's number of lines and its totals, and the
+// lines with breaks are listed as ambiguous (a reader that splits at every line end misreads them).
+TEST(ImportFileChecker, ReadsLinesWhoseTextsHoldLineBreaks)
+{
+    const std::string deliveryWithPaymentDate = kDelivery + "|15.03.2024";
+    const std::string remarkWithLines = "\xC7\xE0\xE1\xE5\xEB\xE5\xE6\xEA\xE0 " + Repeated("\r\n4|x", 3);
+    const struct {
+        const char* name;
+        std::string line;       // the line with the texts that hold breaks
+        std::string plain;      // the same line as the exporter would write it without them
+        std::size_t breaks;
+        const char* fieldName;
+        const char* lineLike;   // a part of the reason: what follows a break, "" when nothing line-like does
+    } cases[] = {
+        {"17 LF in the remark", Replace(kSale, "remark", "r" + Repeated("\nr", 17)), kSale, 17, "remark", ""},
+        {"17 CR LF in the remark", Replace(kSale, "remark", "r" + Repeated("\r\nr", 17)), kSale, 17, "remark", ""},
+        {"300 LF in the remark", Replace(kSale, "remark", "r" + Repeated("\n.", 300)), kSale, 300, "remark", ""},
+        {"CR LF and a line-like start in the remark", Replace(kSale, "remark", remarkWithLines), kSale, 3, "remark",
+         "\"4|\""},
+        {"\"|\" and breaks together in the remark", Replace(kSale, "remark", "a|b\r\n3|c|d\nx\r\n\r\ny"), kSale, 4,
+         "remark", "\"3|\""},
+        {"an empty line inside the remark", Replace(kSale, "remark", "a\r\n\r\nb"), kSale, 2, "remark", ""},
+        // The "|" may as well be in the customer code, the name or the VAT number: the first reading names the code.
+        {"a line-like start in the customer's texts", Replace(kSale, "|Name|", "|N\r\n5|ame|"), kSale, 1,
+         "customer code", "\"5|\""},
+        {"two line-like starts in the customer's texts", Replace(kSale, "|Name|", "|N\r\n5|a\r\n17|me|"), kSale, 2,
+         "customer code", "\"5|\""},
+        {"breaks in the article name and the remark", Replace(Replace(kSale, "|Art|", "|A\r\nrt|"), "remark", "re\nmark"),
+         kSale, 2, "article name and remark", ""},
+        {"a document number that ends with CR LF", Replace(kSale, "|101|", "|101\r\n|"), kSale, 1, "document number", ""},
+        {"a line-like start in a supplier code, the payment date after it",
+         Replace(deliveryWithPaymentDate, "|123456789|", "|12\r\n5|34|"), deliveryWithPaymentDate, 1,
+         "supplier code", "\"5|\""},
+        {"the reimbursement columns", Replace(kHealthFundSale, "|5|", "|5|a\r\n4|b|c\r\nd"), kHealthFundSale, 2,
+         "remark", "\"4|\""},
+    };
+    for (const auto& c : cases) {
+        for (const bool first : {true, false}) {
+            const std::string name = std::string(c.name) + (first ? ", first line" : ", after a plain line");
+            const std::vector<std::string> lines = first ? std::vector<std::string>{c.line, c.plain, c.plain}
+                                                         : std::vector<std::string>{c.plain, c.line, c.plain};
+            const TImportFileCheck check = CheckImportText(File(lines));
+            EXPECT_TRUE(check.Valid()) << name << ": " << (check.Problems.empty() ? "" : check.Problems[0].Reason);
+            EXPECT_EQ(check.Lines, 3) << name;
+            ExpectSameTotals(check, CheckImportText(File({c.plain, c.plain, c.plain})), name);
+            EXPECT_EQ(check.AmbiguousLines, 1) << name;
+            ASSERT_EQ(check.AmbiguousNotes.size(), 1u) << name;
+            const TLineProblem& note = check.AmbiguousNotes[0];
+            EXPECT_EQ(note.Line, first ? 1 : 2) << name;
+            EXPECT_EQ(note.FieldName, c.fieldName) << name;
+            EXPECT_EQ(note.Reason.rfind(std::to_string(c.breaks) + " line break", 0), 0u) << name << ": " << note.Reason;
+            if (*c.lineLike)
+                EXPECT_NE(note.Reason.find(std::string("followed by ") + c.lineLike), std::string::npos)
+                    << name << ": " << note.Reason;
+            else
+                EXPECT_EQ(note.Reason.find("followed by"), std::string::npos) << name << ": " << note.Reason;
+        }
+    }
+}
+
+// A line break where no text can hold it leaves broken lines broken: each piece is a bad line of
+// its own, and a well-formed line after it is still read as it is.
+TEST(ImportFileChecker, KeepsBreaksOutsideTextsBroken)
+{
+    const struct {
+        const char* name;
+        std::string content;
+        std::int64_t lines;
+        std::int64_t badLines;
+        const char* reason;  // a part of the first problem's reason
+    } cases[] = {
+        {"a break inside the quantity", File({kSale, Replace(kSale, "|1.500|", "|1.5\r\n00|"), kSale}), 4, 2,
+         "fields; a line of document type 3 has 16 or 18"},
+        {"a break inside a delivery's value", File({kDelivery, Replace(kDelivery, "|10.00|", "|10\r\n.00|")}), 3, 2,
+         "fields; a line of document type 1 has 13, 14 or 15"},
+        {"a line that begins with a date after a sale", File({kSale, "3|1|5.3.2024|x"}), 2, 1,
+         "4 fields; a line of document type 3 has 16 or 18"},
+        {"a broken date after a sale", File({kSale, Replace(kSale, "05.03.2024", "5.3.2024")}), 2, 1,
+         "not a date in the form dd.MM.yyyy"},
+        {"an empty line after a sale", File({kSale, ""}), 2, 1, "empty line"},
+        {"a break at the end of the remark", kSale + "\n\r\n", 2, 2, "ends with LF without CR"},
+        {"a break that ends the file", File({kSale}) + "4|x\n", 2, 1, "ends with LF without CR"},
+        {"LF-only lines with line-like text", kSale + "\n4|x\n", 2, 2, "ends with LF without CR"},
+        {"a delivery line cut in its supplier code", File({kDelivery, "1|INV-7|05.03.2024|1", "23|S"}), 3, 2,
+         "4 fields; a line of document type 1 has 13, 14 or 15"},
+    };
+    for (const auto& c : cases) {
+        const TImportFileCheck check = CheckImportText(c.content);
+        EXPECT_FALSE(check.Valid()) << c.name;
+        EXPECT_EQ(check.Lines, c.lines) << c.name;
+        EXPECT_EQ(check.BadLines, c.badLines) << c.name;
+        EXPECT_EQ(check.AmbiguousLines, 0) << c.name;
+        ASSERT_FALSE(check.Problems.empty()) << c.name;
+        EXPECT_NE(check.Problems[0].Reason.find(c.reason), std::string::npos) << c.name << ": " << check.Problems[0].Reason;
+    }
+}
+
+// Two lines with breaks in a row, the second's document number holding one before its date (so
+// that its first piece does not show a line's date): the pieces read as the two lines they are,
+// not as one line whose texts would hold them all.
+TEST(ImportFileChecker, TwoLinesWithBreaksInARowStayTwoLines)
+{
+    const std::string remarkBreaks = Replace(kSale, "remark", "r\nr\r\n4|x\nr");
+    const std::string numberBreak = Replace(Replace(kSale, "|101|", "|F|\r\n110|"), "|Name|", "|C\r\n12|x|");
+    const TImportFileCheck check = CheckImportText(File({remarkBreaks, numberBreak, kSale}));
+    EXPECT_TRUE(check.Valid()) << (check.Problems.empty() ? "" : check.Problems[0].Reason);
+    EXPECT_EQ(check.Lines, 3);
+    EXPECT_EQ(check.AmbiguousLines, 2);
+    ExpectSameTotals(check, CheckImportText(File({kSale, kSale, kSale})), "two lines with breaks");
+}

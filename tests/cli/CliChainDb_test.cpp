@@ -1,175 +1,7 @@
 // The chain command of the real export-kredora-cli against databases on the local server: each
 // pharmacy in a process of its own, files replaced only by a run that succeeded, a time limit
 // that ends a server that never answers, a summary and a report that name every pharmacy.
-#include "CliChainProcess.h"
-#include "TestDatabase.h"
-#include "SilentServer.h"
-
-#include <QCryptographicHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <arpa/inet.h>
-#include <cstring>
-#include <filesystem>
-#include <netinet/in.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <csignal>
-#include <sys/mount.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-extern char** environ;
-
-namespace fs = std::filesystem;
-
-namespace {
-
-
-QJsonObject ReadJson(const std::string& path)
-{
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(ReadWhole(path)), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << path;
-    return document.object();
-}
-
-std::string Str(const QJsonValue& value)
-{
-    return value.toString().toStdString();
-}
-
-std::string Sha256(const std::string& path)
-{
-    return QCryptographicHash::hash(QByteArray::fromStdString(ReadWhole(path)), QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
-}
-
-// The processes whose command line names `text`.
-std::vector<std::string> ProcessesNaming(const std::string& text)
-{
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos || pid == std::to_string(::getpid()))
-            continue;
-        std::string commandLine = ReadWhole(entry.path() / "cmdline");
-        std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
-        if (commandLine.find(text) != std::string::npos)
-            found.push_back(pid + ": " + commandLine);
-    }
-    return found;
-}
-
-// The files a chain should never leave behind: the new files of a run.
-std::vector<std::string> NewFilesIn(const fs::path& folder)
-{
-    std::vector<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.path().extension() == ".new")
-            found.push_back(entry.path().string());
-    return found;
-}
-
-class CliChain : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/kredora-chain-XXXXXX";
-        m_folder = mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
-    std::string Path(const std::string& name) const { return m_folder + "/" + name; }
-    std::string Output(const std::string& pharmacy, const std::string& file) const
-    {
-        return Path("out/" + pharmacy + "/" + file);
-    }
-
-    // The test's environment (the sanitizers' options among it) with a home of its own, so that
-    // no registry store of the user running the tests is read, and the server's credentials.
-    std::vector<std::string> Environment() const
-    {
-        const std::vector<std::string> own = {"HOME=" + m_folder, "XDG_CONFIG_HOME=" + m_folder, "ISC_USER=SYSDBA",
-                                              "ISC_PASSWORD=" + TestDatabase::SysdbaPassword()};
-        std::vector<std::string> environment = own;
-        for (char** entry = environ; *entry; ++entry) {
-            const std::string text = *entry;
-            const std::string name = text.substr(0, text.find('=') + 1);
-            if (std::none_of(own.begin(), own.end(), [&](const std::string& mine) { return mine.starts_with(name); }))
-                environment.push_back(text);
-        }
-        return environment;
-    }
-    std::unique_ptr<TProgramRun> Start(const std::vector<std::string>& args, const std::string& name,
-                                       TStandardOutput output = {})
-    {
-        auto run = std::make_unique<TProgramRun>(KREDORA_CLI_PATH, args, Environment(), Path(name), output);
-        EXPECT_TRUE(run->Started());
-        return run;
-    }
-    TProgramEnd Run(const std::vector<std::string>& args, const std::string& name = "run")
-    {
-        return Start(args, name)->Wait();
-    }
-    std::vector<std::string> Chain(const std::string& listText, std::vector<std::string> more = {})
-    {
-        std::ofstream(Path("pharmacies.list"), std::ios::binary) << listText;
-        std::vector<std::string> args = {"--chain", Path("pharmacies.list")};
-        // An option given twice is an argument error: `more` takes the place of a default.
-        for (const auto& [option, value] : {std::pair<std::string, std::string>{"--output", Path("out")},
-                                            std::pair<std::string, std::string>{"--period", "2026-10"}})
-            if (std::find(more.begin(), more.end(), option) == more.end())
-                args.insert(args.end(), {option, value});
-        args.insert(args.end(), more.begin(), more.end());
-        return args;
-    }
-    void WriteEarlierFiles(const std::string& pharmacy)
-    {
-        fs::create_directories(Path("out/" + pharmacy));
-        std::ofstream(Output(pharmacy, "Import_Deliveries.txt")) << "earlier deliveries of " << pharmacy << "\r\n";
-        std::ofstream(Output(pharmacy, "Import_Sales.txt")) << "earlier sales of " << pharmacy << "\r\n";
-    }
-    void ExpectEarlierFilesKept(const std::string& pharmacy)
-    {
-        EXPECT_EQ(ReadWhole(Output(pharmacy, "Import_Deliveries.txt")), "earlier deliveries of " + pharmacy + "\r\n");
-        EXPECT_EQ(ReadWhole(Output(pharmacy, "Import_Sales.txt")), "earlier sales of " + pharmacy + "\r\n");
-    }
-    // One single run of the same settings, into files of its own.
-    void ExpectSameAsSingleRun(const std::string& pharmacy, const std::string& host, const TestDatabase& database)
-    {
-        const TProgramEnd single =
-            Run({"--period", "2026-10", "--host", host, "--database-folder", database.Folder(), "--deliveries-file",
-                 Path(pharmacy + "-d.txt"), "--sales-file", Path(pharmacy + "-s.txt")},
-                "single-" + pharmacy);
-        ASSERT_EQ(single.Status, 0) << single.Err;
-        EXPECT_GT(fs::file_size(Path(pharmacy + "-s.txt")), 1000u);
-        EXPECT_EQ(ReadWhole(Output(pharmacy, "Import_Deliveries.txt")), ReadWhole(Path(pharmacy + "-d.txt")));
-        EXPECT_EQ(ReadWhole(Output(pharmacy, "Import_Sales.txt")), ReadWhole(Path(pharmacy + "-s.txt")));
-    }
-
-    std::string m_folder;
-};
-
-// The line of the summary table that starts with the pharmacy's name.
-std::string SummaryLine(const std::string& out, const std::string& pharmacy)
-{
-    size_t at = out.rfind("\n" + pharmacy + " ");
-    if (at == std::string::npos)
-        return {};
-    ++at;
-    return out.substr(at, out.find('\n', at) - at);
-}
-
-} // namespace
+#include "CliChainFixture.h"
 
 TEST_F(CliChain, EachPharmacyEndsOnItsOwnAndOnlySuccessReplacesFiles)
 {
@@ -817,7 +649,7 @@ TEST_F(CliChain, AStalledReaderOfTheProgressNeverStopsTheChain)
         Chain("central localhost " + database->Folder() + "\nsilent " + silent.Host() + " /srv/a\n",
               {"--progress", "--timeout", "3", "--report", Path("chain.json")});
     int errPipe[2];
-    ASSERT_EQ(::pipe(errPipe), 0);
+    ASSERT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
     ::fcntl(errPipe[1], F_SETPIPE_SZ, 4096);
     ::fcntl(errPipe[1], F_SETFL, O_NONBLOCK);
     const std::string fill(4096, 'x');
@@ -825,31 +657,21 @@ TEST_F(CliChain, AStalledReaderOfTheProgressNeverStopsTheChain)
     }
     ::fcntl(errPipe[1], F_SETFL, 0);
     const std::string outFile = Path("chain.out");
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(errPipe[1], STDERR_FILENO);
-        ::close(errPipe[0]);
-        std::vector<char*> argv = {const_cast<char*>(KREDORA_CLI_PATH)};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(KREDORA_CLI_PATH, argv.data());
-        ::_exit(127);
-    }
-    ::close(errPipe[1]);
-    int status = 0;
-    const bool ended = Eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(120));
-    if (!ended) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
+    TTestProcessOptions options;
+    options.In = {TTestStream::Inherit, "", -1};
+    options.Out = TTestStream::ToFile(outFile);
+    options.Err = TTestStream::ToDescriptor(errPipe[1]);
+    bool ended = false;
+    TTestProcessEnd end;
+    {
+        TTestProcess chain(KREDORA_CLI_PATH, args, options);
+        ::close(errPipe[1]);
+        end = chain.Wait(std::chrono::seconds(120), &ended);
     }
     ::close(errPipe[0]);
     ASSERT_TRUE(ended) << "the chain waited for the reader of its standard error";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_TRUE(end.Exited);
+    EXPECT_EQ(end.Status, 1);
     const std::string out = ReadWhole(outFile);
     EXPECT_NE(SummaryLine(out, "central").find(" success "), std::string::npos) << out;
     EXPECT_NE(SummaryLine(out, "silent").find(" timedOut "), std::string::npos) << out;

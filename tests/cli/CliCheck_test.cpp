@@ -1,4 +1,5 @@
 #include "CliRun.h"
+#include "TestProcess.h"
 #include "cli/CliCheck.h"
 
 #include <QJsonArray>
@@ -187,31 +188,18 @@ TEST_F(CliCheck, AFileCutShortWhileItIsCheckedIsNamedNotAFault)
         SCOPED_TRACE(round);
         const std::string path = Write("sales.txt", sales);
         const std::string errFile = m_folder + "/err.txt";
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            const int out = ::open("/dev/null", O_WRONLY);
-            const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(out, STDOUT_FILENO);
-            ::dup2(err, STDERR_FILENO);
-            ::execl(EXPORT_KREDORA_CLI, EXPORT_KREDORA_CLI, "--check", path.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        int status = 0;
-        while (!ProcessHolds(pid, path) && ::waitpid(pid, &status, WNOHANG) == 0 &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
+        TTestProcessOptions options;
+        options.Err = TTestStream::ToFile(errFile);
+        TTestProcess check(EXPORT_KREDORA_CLI, {"--check", path}, options);
+        ASSERT_TRUE(check.Started());
+        check.WaitFor([&] { return ProcessHolds(check.Pid(), path); }, std::chrono::seconds(30));
         EXPECT_EQ(::truncate(path.c_str(), 0), 0);
-        if (::waitpid(pid, &status, WNOHANG) == 0) {
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        }
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        const std::string err = Read(errFile);
-        if (WEXITSTATUS(status) == 2)
-            EXPECT_EQ(err, "export-kredora-cli: cannot read " + path + ": the file changed while it was read\n");
+        const TTestProcessEnd ended = check.Wait();
+        ASSERT_TRUE(ended.Exited) << "ended by signal " << -ended.Status;
+        if (ended.Status == 2)
+            EXPECT_EQ(ended.Err, "export-kredora-cli: cannot read " + path + ": the file changed while it was read\n");
         else
-            EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+            EXPECT_EQ(ended.Status, 0) << ended.Err;
     }
 }
 

@@ -3,13 +3,14 @@
 // totals, and what the run printed. A change of output shows as a failing test here and as a
 // reviewed diff of the golden files once tests/cli/golden/regenerate.sh has rewritten them.
 #include "CliExporterFixture.h"
+#include "TestProcess.h"
+
+#include <unistd.h>
 
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <algorithm>
 #include <cstdio>
@@ -130,20 +131,27 @@ protected:
         fs::remove(deliveriesFile);
         fs::remove(salesFile);
         const std::string report = File("report.json");
-        QProcess program;
-        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-        variables.remove("ISC_USER");
-        variables.remove("ISC_PASSWORD");
+        TTestProcessOptions options;
+        options.Out = TTestStream::ToFile(File("printed.out"));
+        options.Err = TTestStream::ToFile(File("printed.err"));
+        options.InheritSignals = true;
+        options.OwnEnvironment = true;
+        for (char** variable = environ; *variable; ++variable) {
+            const std::string text(*variable);
+            const std::string name = text.substr(0, text.find('='));
+            if (name != "ISC_USER" && name != "ISC_PASSWORD" && !environment.Values.count(name))
+                options.Environment.push_back(text);
+        }
         for (const auto& [name, value] : environment.Values)
-            variables.insert(QString::fromStdString(name), QString::fromStdString(value));
-        program.setProcessEnvironment(variables);
-        program.start(EXPORT_KREDORA_CLI, {"--period", "2026-10", "--registry", QString::fromStdString(Registry()),
-                                           "--report", QString::fromStdString(report)});
-        EXPECT_TRUE(program.waitForFinished(180'000)) << environment.Name;
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << environment.Name;
-        EXPECT_EQ(program.exitCode(), 0) << environment.Name << ": " << program.readAllStandardError().toStdString();
-        const std::string printed =
-            program.readAllStandardOutput().toStdString() + program.readAllStandardError().toStdString();
+            options.Environment.push_back(name + "=" + value);
+        TTestProcess program(EXPORT_KREDORA_CLI, {"--period", "2026-10", "--registry", Registry(), "--report", report},
+                             options);
+        bool inTime = true;
+        const TTestProcessEnd ended = program.Wait(std::chrono::seconds(180), &inTime);
+        EXPECT_TRUE(inTime) << environment.Name;
+        EXPECT_TRUE(ended.Exited) << environment.Name;
+        EXPECT_EQ(ended.Status, 0) << environment.Name << ": " << ended.Err;
+        const std::string printed = ended.Out + ended.Err;
         return {ReadAll(deliveriesFile), ReadAll(salesFile), ReportSummary(ReadAll(report)),
                 Replaced(printed, m_folder, "$OUT")};
     }

@@ -1,6 +1,7 @@
 // The run report and the checker's report at their edges: names that are not UTF-8, texts that
 // hold the separator, a report path that names an import file, answers that cannot be written.
 #include "CliExporterFixture.h"
+#include "TestProcess.h"
 #include "cli/CliOptions.h"
 
 #include <QCryptographicHash>
@@ -299,28 +300,21 @@ TEST(CliAnswers, AClosedPipeEndsTheAnswerQuietly)
 {
     for (const char* argument : {"--version", "--help", "-h"}) {
         SCOPED_TRACE(argument);
-        int pipeEnds[2];
-        ASSERT_EQ(::pipe(pipeEnds), 0);
-        ::close(pipeEnds[0]);  // no reader from the start
         char errName[] = "/tmp/kredora-answer-XXXXXX";
         const int errFile = ::mkstemp(errName);
         ASSERT_GE(errFile, 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::dup2(pipeEnds[1], STDOUT_FILENO);
-            ::dup2(errFile, STDERR_FILENO);
-            ::execl(EXPORT_KREDORA_CLI, EXPORT_KREDORA_CLI, argument, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(pipeEnds[1]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_EQ(::lseek(errFile, 0, SEEK_END), 0) << "something was written to standard error";
         ::close(errFile);
+        TTestProcessOptions options;
+        options.In = {TTestStream::Inherit, "", -1};
+        options.Out = {TTestStream::ClosedPipe, "", -1};  // no reader from the start
+        options.Err = TTestStream::ToFile(errName);
+        TTestProcess answer(EXPORT_KREDORA_CLI, {argument}, options);
+        ASSERT_TRUE(answer.Started());
+        const TTestProcessEnd ended = answer.Wait();
         ::unlink(errName);
+        ASSERT_TRUE(ended.Exited) << "ended by signal " << -ended.Status;
+        EXPECT_EQ(ended.Status, 0);
+        EXPECT_EQ(ended.Err, "") << "something was written to standard error";
     }
 }
 

@@ -2,6 +2,7 @@
 // into and clicked through xdotool: the login box, --registry, a signal with the settings
 // window open.
 #include "AppTestSupport.h"
+#include "TestProcess.h"
 #include "platform/RegIniFile.h"
 #include "platform/RegistryFolder.h"
 #include "settings/SettingsKeys.h"
@@ -14,7 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <spawn.h>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -90,19 +91,11 @@ int WindowWidth(const std::string& window)
 
 // The exit status, or minus the killing signal; a program still running after a generous
 // deadline is killed and gives 1000.
-int WaitForEnd(pid_t pid)
+int WaitForEnd(TTestProcess& program)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) != pid) {
-        if (std::chrono::steady_clock::now() > giveUp) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return 1000;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    bool inTime = true;
+    const TTestProcessEnd end = program.Wait(std::chrono::seconds(60), &inTime);
+    return inTime ? end.Status : 1000;
 }
 
 // Keys through the X server's test extension (a program ignores keys sent to it as events):
@@ -134,29 +127,25 @@ protected:
 
     // The program with its registry named by --registry (its usual folder lies elsewhere and
     // stays empty), without a session bus, with the default signal mask.
-    pid_t StartProgram()
+    std::unique_ptr<TTestProcess> StartProgram()
     {
-        std::vector<std::string> environment;
+        TTestProcessOptions options;
+        options.In = options.Out = options.Err = {TTestStream::Inherit, "", -1};
+        options.InheritSignals = true;
+        options.OwnEnvironment = true;
         for (char** variable = environ; *variable; ++variable) {
             const std::string text(*variable);
             if (text.rfind("XDG_CONFIG_HOME=", 0) != 0 && text.rfind("QT_QPA_PLATFORM=", 0) != 0 &&
                 text.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0 && text.rfind("XDG_RUNTIME_DIR=", 0) != 0 &&
                 text.rfind("ISC_", 0) != 0)
-                environment.push_back(text);
+                options.Environment.push_back(text);
         }
-        environment.push_back("XDG_CONFIG_HOME=" + UnusedConfigFolder());
-        environment.push_back("QT_QPA_PLATFORM=xcb");
-        std::vector<char*> envp;
-        for (std::string& variable : environment)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        std::string program = KREDORA_GUI_PATH;
-        std::string option = "--registry";
-        std::string folder = m_folders.Registry();
-        char* argv[] = {program.data(), option.data(), folder.data(), nullptr};
-        pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-        return pid;
+        options.Environment.push_back("XDG_CONFIG_HOME=" + UnusedConfigFolder());
+        options.Environment.push_back("QT_QPA_PLATFORM=xcb");
+        auto program = std::make_unique<TTestProcess>(KREDORA_GUI_PATH,
+                                                      std::vector<std::string>{"--registry", m_folders.Registry()}, options);
+        EXPECT_TRUE(program->Started()) << "errno " << program->StartError();
+        return program;
     }
 
     std::string UnusedConfigFolder() const { return m_folders.Root() + "/config"; }
@@ -183,7 +172,8 @@ TEST_F(ProgramOnTheDisplay, TheLoginBoxTakesTheUserAndPasswordTheServerWants)
     TRegIniFile(TRootKey::HKEY_LOCAL_MACHINE, ExportKredoraOptionsKey).WriteString("", "DatabasePassword", "wrong-one");
     const std::string before = ReadFileBytes(MachineFile());
 
-    const pid_t pid = StartProgram();
+    const auto program = StartProgram();
+    const pid_t pid = program->Pid();
     std::string login;
     ASSERT_TRUE(WaitUntil([&] {
         login = WindowNamed(pid, [](const std::string& name) { return name == "Вход в базата данни"; });
@@ -194,7 +184,7 @@ TEST_F(ProgramOnTheDisplay, TheLoginBoxTakesTheUserAndPasswordTheServerWants)
     const std::string mainWindow = ConnectedMainWindow(pid);
     EXPECT_FALSE(mainWindow.empty()) << "not connected after the login";
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(WaitForEnd(pid), 0);
+    EXPECT_EQ(WaitForEnd(*program), 0);
     EXPECT_EQ(ReadFileBytes(MachineFile()), before) << "a login not to be remembered is not written";
     EXPECT_FALSE(std::filesystem::exists(UnusedConfigFolder() + "/Orvanta")) << "--registry was not used";
 }
@@ -203,7 +193,8 @@ TEST_F(ProgramOnTheDisplay, ASignalWithTheSettingsWindowOpenWritesNoSetting)
 {
     WriteToolSettings(m_database->Folder(), m_folders.Out() + "/d.txt", m_folders.Out() + "/s.txt");
     const std::string before = ReadFileBytes(MachineFile());
-    const pid_t pid = StartProgram();
+    const auto program = StartProgram();
+    const pid_t pid = program->Pid();
     const std::string mainWindow = ConnectedMainWindow(pid);
     ASSERT_FALSE(mainWindow.empty()) << "no connected main window";
     // the settings button: 8 pixels into the right-hand column of 134, 44 down, 118 x 28
@@ -223,7 +214,7 @@ TEST_F(ProgramOnTheDisplay, ASignalWithTheSettingsWindowOpenWritesNoSetting)
     // A new host typed into the first field and taken by leaving it.
     TypeInto(settings, "other-host", "Tab");
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(WaitForEnd(pid), 0);
+    EXPECT_EQ(WaitForEnd(*program), 0);
     EXPECT_EQ(ReadFileBytes(MachineFile()), before);
 }
 

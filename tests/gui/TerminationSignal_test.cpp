@@ -11,6 +11,7 @@
 #include "platform/Registry.h"
 #include "platform/RegistryFolder.h"
 #include "SilentServer.h"
+#include "TestProcess.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -26,10 +27,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -356,57 +357,32 @@ namespace {
 // The program file, started with its registry in `configFolder` on the platform of `platform`.
 // With `signalsPending` it starts with the three signals blocked, so that one sent at once is
 // waiting for it when main begins; otherwise with the default mask, as from a shell.
-pid_t StartWindowProgram(const std::string& configFolder, const char* platform = "offscreen",
-                         bool signalsPending = true)
+std::unique_ptr<TTestProcess> StartWindowProgram(const std::string& configFolder, const char* platform = "offscreen",
+                                                 bool signalsPending = true)
 {
-    std::vector<std::string> environment;
+    TTestProcessOptions options;
+    options.In = options.Out = options.Err = {TTestStream::Inherit, "", -1};
+    options.OwnEnvironment = true;
     for (char** variable = environ; *variable; ++variable)
         if (std::string(*variable).rfind("XDG_CONFIG_HOME=", 0) != 0 &&
             std::string(*variable).rfind("QT_QPA_PLATFORM=", 0) != 0)
-            environment.emplace_back(*variable);
-    environment.push_back("XDG_CONFIG_HOME=" + configFolder);
-    environment.push_back(std::string("QT_QPA_PLATFORM=") + platform);
-    std::vector<char*> envp;
-    for (std::string& variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::string program = KREDORA_GUI_PATH;
-    char* argv[] = {program.data(), nullptr};
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t terminating;
-    sigemptyset(&terminating);
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&terminating, signalNumber);
-    sigset_t mask;
-    sigemptyset(&mask);
+            options.Environment.emplace_back(*variable);
+    options.Environment.push_back("XDG_CONFIG_HOME=" + configFolder);
+    options.Environment.push_back(std::string("QT_QPA_PLATFORM=") + platform);
     if (signalsPending)
-        mask = terminating;
-    posix_spawnattr_setsigmask(&attributes, &mask);
-    posix_spawnattr_setsigdefault(&attributes, &terminating);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv, envp.data()), 0);
-    posix_spawnattr_destroy(&attributes);
-    return pid;
+        options.Blocked = {SIGINT, SIGTERM, SIGHUP};
+    auto program = std::make_unique<TTestProcess>(KREDORA_GUI_PATH, std::vector<std::string>(), options);
+    EXPECT_TRUE(program->Started()) << "errno " << program->StartError();
+    return program;
 }
 
 // The exit status, or minus the killing signal; a program still running after a generous
 // deadline is killed (it waits for a click) and gives 1000.
-int WaitForEnd(pid_t pid)
+int WaitForEnd(TTestProcess& program)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) != pid) {
-        if (std::chrono::steady_clock::now() > giveUp) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return 1000;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    bool inTime = true;
+    const TTestProcessEnd end = program.Wait(std::chrono::seconds(60), &inTime);
+    return inTime ? end.Status : 1000;
 }
 
 } // namespace
@@ -427,9 +403,10 @@ TEST(TerminationAtABox, TheProgramEndsOnOneSignalDuringItsStartUpBoxes)
     SetRegistryFolder(folders.Registry());
     for (const int signalNumber : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signalNumber);
-        const pid_t pid = StartWindowProgram(config);
+        const auto program = StartWindowProgram(config);
+        const pid_t pid = program->Pid();
         ::kill(pid, signalNumber);
-        EXPECT_EQ(WaitForEnd(pid), 0);
+        EXPECT_EQ(WaitForEnd(*program), 0);
         // ended before its main window: nothing of it was remembered
         EXPECT_FALSE(FileExists(config + "/Orvanta/registry/HKEY_CURRENT_USER.reg"));
     }
@@ -465,13 +442,14 @@ TEST(TerminationWhileConnecting, TheProgramEndsWithoutTryingTheNextKey)
             registry.WriteString("SalesExportFileName", folders.Out() + "/s.txt");
         }
         SetRegistryFolder(folders.Registry());
-        const pid_t pid = StartWindowProgram(config, "offscreen", false);
+        const auto program = StartWindowProgram(config, "offscreen", false);
+        const pid_t pid = program->Pid();
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!pharmacyServer.HasWaitingClient() && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_TRUE(pharmacyServer.HasWaitingClient()) << "the program did not connect";
         ::kill(pid, signalNumber);
-        EXPECT_EQ(WaitForEnd(pid), 0);
+        EXPECT_EQ(WaitForEnd(*program), 0);
         EXPECT_FALSE(toolServer.HasWaitingClient()) << "the program went on to the next key";
         EXPECT_FALSE(FileExists(config + "/Orvanta/registry/HKEY_CURRENT_USER.reg"));
         EXPECT_FALSE(FileExists(folders.Out() + "/d.txt"));
@@ -562,7 +540,8 @@ TEST_F(TerminationOnTheDisplay, ASignalAtTheVersionQuestionEndsTheProgramWithout
     UseProgramRegistry();
     WriteToolSettings(database->Folder(), deliveries, sales);
 
-    const pid_t pid = StartWindowProgram(ConfigFolder(), "xcb", false);
+    const auto program = StartWindowProgram(ConfigFolder(), "xcb", false);
+    const pid_t pid = program->Pid();
     std::vector<std::string> windows;
     ASSERT_TRUE(WaitUntil([&] { return (windows = VisibleWindowsOf(pid)).size() == 1; })) << "no main window";
     const std::string mainWindow = windows[0];
@@ -580,7 +559,7 @@ TEST_F(TerminationOnTheDisplay, ASignalAtTheVersionQuestionEndsTheProgramWithout
         return false;
     })) << "no question";
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(WaitForEnd(pid), 0);
+    EXPECT_EQ(WaitForEnd(*program), 0);
     EXPECT_EQ(ReadFileBytes(deliveries), kOldDeliveries);
     EXPECT_EQ(ReadFileBytes(sales), kOldSales);
 }
@@ -593,9 +572,10 @@ TEST_F(TerminationOnTheDisplay, ASignalAtTheFirstStartUpBoxEndsTheProgram)
         ASSERT_TRUE(registry.OpenKey(kToolOptions, true));
         registry.WriteInteger("DatabaseHostName", 1);
     }
-    const pid_t pid = StartWindowProgram(ConfigFolder(), "xcb", false);
+    const auto program = StartWindowProgram(ConfigFolder(), "xcb", false);
+    const pid_t pid = program->Pid();
     ASSERT_TRUE(WaitUntil([&] { return VisibleWindowsOf(pid).size() == 1; })) << "no box";
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(WaitForEnd(pid), 0);
+    EXPECT_EQ(WaitForEnd(*program), 0);
     EXPECT_FALSE(FileExists(ConfigFolder() + "/Orvanta/registry/HKEY_CURRENT_USER.reg"));
 }

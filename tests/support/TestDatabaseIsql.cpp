@@ -1,11 +1,9 @@
 #include "TestDatabaseIsql.h"
 
 #include "TestDatabase.h"
+#include "TestProcess.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,59 +32,23 @@ std::vector<std::string> ChildEnvironment()
     return result;
 }
 
-std::vector<char*> PointersTo(std::vector<std::string>& texts)
-{
-    std::vector<char*> pointers;
-    for (auto& text : texts)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
+// The tool's standard output and error together, and its exit status (-1 when a signal ended it).
 IsqlResult RunTool(const std::string& program, const std::vector<std::string>& arguments)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        throw std::runtime_error("pipe failed: " + std::string(std::strerror(errno)));
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-
-    std::vector<std::string> argumentTexts{program};
-    argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> environmentTexts = ChildEnvironment();
-    std::vector<char*> argv = PointersTo(argumentTexts);
-    std::vector<char*> envp = PointersTo(environmentTexts);
-
-    pid_t child = 0;
-    int spawnError = posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    if (spawnError != 0) {
-        close(pipeEnds[0]);
-        throw std::runtime_error("Cannot run " + program + ": " + std::strerror(spawnError));
-    }
-
+    TTestProcessOptions options;
+    options.Err = {TTestStream::Pipe, "", -1};
+    options.Out = {TTestStream::SameAsError, "", -1};
+    options.OwnEnvironment = true;
+    options.Environment = ChildEnvironment();
+    options.SearchPath = true;
+    options.InheritSignals = true;
+    TTestProcess tool(program, arguments, options);
+    if (!tool.Started())
+        throw std::runtime_error("Cannot run " + program + ": " + std::strerror(tool.StartError()));
+    const TTestProcessEnd end = tool.Wait(std::chrono::hours(1));
     IsqlResult result;
-    char buffer[4096];
-    for (;;) {
-        ssize_t count = read(pipeEnds[0], buffer, sizeof buffer);
-        if (count > 0)
-            result.output.append(buffer, static_cast<size_t>(count));
-        else if (count == 0 || errno != EINTR)
-            break;
-    }
-    close(pipeEnds[0]);
-
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.output = end.Err;
+    result.exitStatus = end.Exited ? end.Status : -1;
     return result;
 }
 
