@@ -129,23 +129,24 @@ int TCliExportRun::Perform()
     } catch (const TRunEnd& end) {
         return end.Status;
     } catch (const std::exception& error) {
-        try {
-            // errors of the settings or the checks themselves, with their own text
-            Fail(ExitExportFailed, ForTerminal(error.what()));
-        } catch (const TRunEnd& end) {
-            return end.Status;
-        }
+        // errors of the settings or the checks themselves, with their own text
+        return Ended(ExitExportFailed, ForTerminal(error.what()));
     }
+}
+
+int TCliExportRun::Ended(int status, const std::string& text)
+{
+    if (const int interrupted = ReportInterruption(m_err))
+        return interrupted;
+    m_err << text << "\n";
+    if (m_record)
+        m_record->ErrorText = text;
+    return status;
 }
 
 void TCliExportRun::Fail(int status, const std::string& text)
 {
-    if (const int interrupted = ReportInterruption(m_err))
-        throw TRunEnd{interrupted};
-    m_err << text << "\n";
-    if (m_record)
-        m_record->ErrorText = text;
-    throw TRunEnd{status};
+    throw TRunEnd{Ended(status, text)};
 }
 
 void TCliExportRun::Refuse(const std::string& text)

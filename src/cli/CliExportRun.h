@@ -45,7 +45,9 @@ private:
     void Export();
     void TellSuccess();
 
-    // Ends the run with `status` and `text`, unless a termination signal came first.
+    // The status of a run that ends with `status` and `text`, or as interrupted when a
+    // termination signal came first (the one place that tells which).
+    int Ended(int status, const std::string& text);
     [[noreturn]] void Fail(int status, const std::string& text);
     // An argument error found once the run knows its files (no report is written).
     [[noreturn]] void Refuse(const std::string& text);

@@ -343,6 +343,12 @@ TEST_F(CliOutputFiles, TheReportTellsTheVerdictThatStandardOutputAndTheStatusTel
 // settings file, a folder or another output of the run is refused before anything is written.
 TEST_F(CliExporter, OutputsThatNameTheFilesOfTheRunAreRefusedBeforeAnythingIsWritten)
 {
+    // The program file itself, with the fixture's store.
+    const auto RunProgram = [this](std::vector<std::string> args) {
+        args.push_back("--registry");
+        args.push_back(Registry());
+        return TExporterProcess(args, File("stdout.txt")).Wait();
+    };
     const std::string database = m_database->Path();
     const std::string settings = Registry() + "/HKEY_LOCAL_MACHINE.reg";
     std::filesystem::create_directory(File("folder"));
@@ -366,8 +372,8 @@ TEST_F(CliExporter, OutputsThatNameTheFilesOfTheRunAreRefusedBeforeAnythingIsWri
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--from", "01.10.2026", "--to", "31.10.2026"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const TRunResult result = Run(args);
-        EXPECT_EQ(result.ExitCode, 2) << c.error;
+        const TEnded result = RunProgram(args);
+        EXPECT_EQ(result.Status, 2) << c.error;
         EXPECT_EQ(result.Err, c.error);
         EXPECT_EQ(result.Out, "");
         EXPECT_FALSE(std::filesystem::exists(File("Import_Deliveries.txt"))) << c.error;
@@ -385,9 +391,9 @@ TEST_F(CliExporter, OutputsThatNameTheFilesOfTheRunAreRefusedBeforeAnythingIsWri
     // still may not take the place of that file.
     std::filesystem::create_directory(File("broken"));
     std::ofstream(File("broken/Medikon2.gdb"), std::ios::binary) << "precious";
-    const TRunResult broken = Run({"--from", "01.10.2026", "--to", "31.10.2026", "--host", "localhost",
-                                   "--database-folder", File("broken"), "--report", File("broken/Medikon2.gdb")});
-    EXPECT_EQ(broken.ExitCode, 2) << broken.Err;
+    const TEnded broken = RunProgram({"--from", "01.10.2026", "--to", "31.10.2026", "--host", "localhost",
+                                      "--database-folder", File("broken"), "--report", File("broken/Medikon2.gdb")});
+    EXPECT_EQ(broken.Status, 2) << broken.Err;
     EXPECT_NE(broken.Err.find("export-kredora-cli: --report: '" + File("broken/Medikon2.gdb") +
                               "' is the database file of this run\n"),
               std::string::npos)
@@ -434,11 +440,15 @@ TEST_F(CliExporter, AReportIntoWhatIsNotARegularFileIsWrittenInPlace)
     ASSERT_EQ(::lstat(fifo.c_str(), &fifoInfo), 0);
     EXPECT_TRUE(S_ISFIFO(fifoInfo.st_mode));
 
-    // Standard output of the program itself: the report follows the check's summary.
-    TExporterProcess process({"--check", File("checked.txt"), "--report", "/dev/stdout"}, File("stdout.txt"));
+    // Standard output of the program itself, named as /dev/stdout names it (a link of the test's
+    // own, so that a writer that replaced it would not replace the system's): the report follows
+    // the check's summary.
+    std::filesystem::create_symlink("/proc/self/fd/1", File("stdout-link"));
+    TExporterProcess process({"--check", File("checked.txt"), "--report", File("stdout-link")}, File("stdout.txt"));
     const TEnded ended = process.Wait();
     EXPECT_LT(ended.Status, 2) << ended.Err;
     EXPECT_NE(ended.Out.find("\"path\": \"" + File("checked.txt") + "\""), std::string::npos) << ended.Out;
+    EXPECT_TRUE(std::filesystem::is_symlink(File("stdout-link")));
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -170,8 +171,14 @@ TEST_F(OutputFileTest, SymbolicLinkStaysALinkAndTheFileItNamesIsReplaced)
 
 TEST_F(OutputFileTest, DevicesFifosAndDescriptorNamesAreWrittenInPlace)
 {
-    ASSERT_TRUE(WriteWholeFile("/dev/null", "nothing"));
-    EXPECT_TRUE(S_ISCHR(Stat("/dev/null").st_mode));
+    // A null device of the test's own, where the system lets it make one (never the system's:
+    // a writer that replaced it would break the machine).
+    const std::string device = Path("null");
+    if (::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) {
+        ASSERT_TRUE(WriteWholeFile(device, "nothing"));
+        EXPECT_TRUE(S_ISCHR(Stat(device).st_mode));
+        fs::remove(device);
+    }
 
     const std::string fifo = Path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
