@@ -13,6 +13,9 @@ inline constexpr const char* RememberCredentialsFailed = "Потребителя
 inline constexpr const char* ExportFileCaption = "Файл: ";
 inline constexpr const char* ExportFileBusyMessage = "Друг експорт записва във файла ";
 inline constexpr const char* WaitForExportMessage = "Моля, изчакайте експорта на данните!";
+// The wait window's button that stops a running export, and the status bar after it did.
+inline constexpr const char* CancelExportCaption = "&Прекъсни";
+inline constexpr const char* ExportCancelledStatus = "Експортът е прекъснат!";
 inline constexpr const char* ConnectingMessage = "Установяване на връзка с базата данни...";
 inline constexpr const char* RedirectDatabaseQuestion = "Желаете ли да пренасочите пътя до базата данни \"%s\"?";
 inline constexpr const char* NoRecords = "Няма записи!";

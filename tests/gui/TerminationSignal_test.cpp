@@ -7,6 +7,7 @@
 #include "components/ZelObjCtrls.h"
 #include "components/ZelObjectDateTimePicker.h"
 #include "database/DatabaseChecks.h"
+#include "export/ExportProcessor.h"
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFolder.h"
@@ -23,11 +24,13 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
+#include <set>
 #include <sstream>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -353,9 +356,10 @@ namespace {
 
 // The program file, started with its registry in `configFolder` on the platform of `platform`.
 // With `signalsPending` it starts with the three signals blocked, so that one sent at once is
-// waiting for it when main begins; otherwise with the default mask, as from a shell.
+// waiting for it when main begins; otherwise with the default mask, as from a shell. Its
+// standard error goes to `errorFile` when one is named.
 pid_t StartWindowProgram(const std::string& configFolder, const char* platform = "offscreen",
-                         bool signalsPending = true)
+                         bool signalsPending = true, const std::string& errorFile = std::string())
 {
     std::vector<std::string> environment;
     for (char** variable = environ; *variable; ++variable)
@@ -384,8 +388,13 @@ pid_t StartWindowProgram(const std::string& configFolder, const char* platform =
     posix_spawnattr_setsigmask(&attributes, &mask);
     posix_spawnattr_setsigdefault(&attributes, &terminating);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (!errorFile.empty())
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv, envp.data()), 0);
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &files, &attributes, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
     return pid;
 }
@@ -427,7 +436,7 @@ TEST(TerminationAtABox, TheProgramEndsOnOneSignalDuringItsStartUpBoxes)
         SCOPED_TRACE(signalNumber);
         const pid_t pid = StartWindowProgram(config);
         ::kill(pid, signalNumber);
-        EXPECT_EQ(WaitForEnd(pid), 0);
+        EXPECT_EQ(WaitForEnd(pid), 128 + signalNumber);
         // ended before its main window: nothing of it was remembered
         EXPECT_FALSE(FileExists(config + "/Orvanta/registry/HKEY_CURRENT_USER.reg"));
     }
@@ -435,8 +444,8 @@ TEST(TerminationAtABox, TheProgramEndsOnOneSignalDuringItsStartUpBoxes)
 
 
 // The client library waits for a silent server up to its connect timeout whatever signal
-// comes; a signal then ends the program at once: it tries no other key, shows no box and
-// remembers nothing.
+// comes; a signal then ends the program at once with 128 + its number: it tries no other key,
+// shows no box and remembers nothing.
 TEST(TerminationWhileConnecting, TheProgramEndsWithoutTryingTheNextKey)
 {
     TTestFolders folders;
@@ -469,7 +478,7 @@ TEST(TerminationWhileConnecting, TheProgramEndsWithoutTryingTheNextKey)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_TRUE(pharmacyServer.HasWaitingClient()) << "the program did not connect";
         ::kill(pid, signalNumber);
-        EXPECT_EQ(WaitForEnd(pid), 0);
+        EXPECT_EQ(WaitForEnd(pid), 128 + signalNumber);
         EXPECT_FALSE(toolServer.HasWaitingClient()) << "the program went on to the next key";
         EXPECT_FALSE(FileExists(config + "/Orvanta/registry/HKEY_CURRENT_USER.reg"));
         EXPECT_FALSE(FileExists(folders.Out() + "/d.txt"));
@@ -523,6 +532,63 @@ int WindowWidth(const std::string& window)
     return 0;
 }
 
+// The program's one visible window, once there is one; "" after a generous deadline.
+std::string MainWindowOf(pid_t pid)
+{
+    std::vector<std::string> windows;
+    if (!WaitUntil([&] { return (windows = VisibleWindowsOf(pid)).size() == 1; }))
+        return std::string();
+    return windows[0];
+}
+
+// Clicks the main window's export button until a second window of the program shows (the wait
+// window or a box): a click before the window takes input is lost.
+bool ClickExport(pid_t pid, const std::string& mainWindow)
+{
+    // the export button: 8 pixels into the right-hand column of 134, 10 down, 118 x 28
+    const std::string click = "xdotool mousemove --window " + mainWindow + " " +
+                              std::to_string(WindowWidth(mainWindow) - 134 + 8 + 59) + " 24 click 1";
+    return WaitUntil([&, nextClick = std::chrono::steady_clock::time_point()]() mutable {
+        if (VisibleWindowsOf(pid).size() == 2)
+            return true;
+        if (std::chrono::steady_clock::now() >= nextClick) {
+            CommandOutput(click);
+            nextClick = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        }
+        return false;
+    });
+}
+
+// Types the start of the period into the main window's start date (the control that has the
+// focus when the window opens), key by key as people type, and leaves the field with Tab.
+void TypeStartDate(const std::string& mainWindow, const std::string& date)
+{
+    CommandOutput("xdotool windowfocus --sync " + mainWindow + " 2>/dev/null; xdotool type --delay 30 '" + date +
+                  "'; xdotool key Tab");
+}
+
+// Holds the program stopped (SIGSTOP) while `reached` looks at it, so that what it sees is
+// where the program is when the signal comes; lets it go on until it gets there. False when
+// the program ended first or never got there.
+bool SignalAtMoment(pid_t pid, int signalNumber, const std::function<bool()>& reached)
+{
+    bool ended = false;
+    const bool sent = WaitUntil([&] {
+        ::kill(pid, SIGSTOP);
+        int status = 0;
+        if (::waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) {
+            ended = true;
+            return true;
+        }
+        const bool there = reached();
+        if (there)
+            ::kill(pid, signalNumber);
+        ::kill(pid, SIGCONT);
+        return there;
+    });
+    return sent && !ended;
+}
+
 class TerminationOnTheDisplay : public ::testing::Test {
 protected:
     void SetUp() override
@@ -536,6 +602,61 @@ protected:
         GTEST_SKIP() << "needs an X display (QT_QPA_PLATFORM=xcb) and xdotool";
     }
 
+    static void TearDownTestSuite() { s_generated.reset(); }
+
+    // A database with enough rows that an export of 2025 takes a while; one for the suite.
+    static const TestDatabase& GeneratedDatabase()
+    {
+        if (!s_generated) {
+            s_generated = TestDatabase::Create();
+            std::ifstream script(std::string(KREDORA_DB_DIR) + "/generate.sql", std::ios::binary);
+            std::ostringstream text;
+            text << script.rdbuf();
+            s_generated->Execute(text.str());
+            s_generated->Execute("EXECUTE PROCEDURE SP_GENERATE_DATA(8000, 2000, 2025);");
+        }
+        return *s_generated;
+    }
+
+    std::string DeliveriesFile() const { return m_folders.Out() + "/Import_Deliveries.txt"; }
+    std::string SalesFile() const { return m_folders.Out() + "/Import_Sales.txt"; }
+    std::string ErrorFile() const { return m_folders.Root() + "/stderr.txt"; }
+
+    // The program on the generated database, its main window up with the period from 2025 on.
+    pid_t StartOnGeneratedDatabase(std::string& mainWindow)
+    {
+        UseProgramRegistry();
+        WriteToolSettings(GeneratedDatabase().Folder(), DeliveriesFile(), SalesFile());
+        const pid_t pid = StartWindowProgram(ConfigFolder(), "xcb", false, ErrorFile());
+        mainWindow = MainWindowOf(pid);
+        if (!mainWindow.empty())
+            TypeStartDate(mainWindow, "01.01.2025");
+        return pid;
+    }
+
+    // What an export of the same deliveries writes without the window.
+    std::string ReferenceDeliveries()
+    {
+        const std::string file = m_folders.Root() + "/reference-d.txt";
+        TGuiDataModule dataModule;
+        TExportProcessor processor(nullptr, file, std::string());
+        processor.StartDate = EncodeDate(2025, 1, 1);
+        processor.EndDate = Today();
+        TExportResult result;
+        processor.Execute(TExportOperations{1}, result);
+        return ReadFileBytes(file);
+    }
+
+    std::set<std::string> OutputFiles() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folders.Out()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    static std::unique_ptr<TestDatabase> s_generated;
+
     // The registry of the program in a folder of the test's own.
     std::string ConfigFolder() const { return m_folders.Root() + "/config"; }
     void UseProgramRegistry() const
@@ -546,6 +667,8 @@ protected:
 
     TTestFolders m_folders;
 };
+
+std::unique_ptr<TestDatabase> TerminationOnTheDisplay::s_generated;
 
 } // namespace
 
@@ -561,24 +684,11 @@ TEST_F(TerminationOnTheDisplay, ASignalAtTheVersionQuestionEndsTheProgramWithout
     WriteToolSettings(database->Folder(), deliveries, sales);
 
     const pid_t pid = StartWindowProgram(ConfigFolder(), "xcb", false);
-    std::vector<std::string> windows;
-    ASSERT_TRUE(WaitUntil([&] { return (windows = VisibleWindowsOf(pid)).size() == 1; })) << "no main window";
-    const std::string mainWindow = windows[0];
-    // the export button: 8 pixels into the right-hand column of 134, 10 down, 118 x 28
-    const std::string click = "xdotool mousemove --window " + mainWindow + " " +
-                              std::to_string(WindowWidth(mainWindow) - 134 + 8 + 59) + " 24 click 1";
-    // A click before the window takes input is lost: another one then, until the question shows.
-    ASSERT_TRUE(WaitUntil([&, nextClick = std::chrono::steady_clock::time_point()]() mutable {
-        if (VisibleWindowsOf(pid).size() == 2)
-            return true;
-        if (std::chrono::steady_clock::now() >= nextClick) {
-            CommandOutput(click);
-            nextClick = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        }
-        return false;
-    })) << "no question";
+    const std::string mainWindow = MainWindowOf(pid);
+    ASSERT_FALSE(mainWindow.empty()) << "no main window";
+    ASSERT_TRUE(ClickExport(pid, mainWindow)) << "no question";
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(WaitForEnd(pid), 0);
+    EXPECT_EQ(WaitForEnd(pid), 128 + SIGTERM);
     EXPECT_EQ(ReadFileBytes(deliveries), kOldDeliveries);
     EXPECT_EQ(ReadFileBytes(sales), kOldSales);
 }
@@ -594,6 +704,60 @@ TEST_F(TerminationOnTheDisplay, ASignalAtTheFirstStartUpBoxEndsTheProgram)
     const pid_t pid = StartWindowProgram(ConfigFolder(), "xcb", false);
     ASSERT_TRUE(WaitUntil([&] { return VisibleWindowsOf(pid).size() == 1; })) << "no box";
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(WaitForEnd(pid), 0);
+    EXPECT_EQ(WaitForEnd(pid), 128 + SIGTERM);
     EXPECT_FALSE(FileExists(ConfigFolder() + "/Orvanta/registry/HKEY_CURRENT_USER.reg"));
+}
+
+// Any of the three signals ends the window program with 128 + its number, and one line on
+// standard error says so.
+TEST_F(TerminationOnTheDisplay, TheProgramEndsWith128PlusTheSignalsNumber)
+{
+    for (const auto& [signalNumber, name] :
+         std::vector<std::pair<int, std::string>>{{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        const auto database = TestDatabase::Create();
+        UseProgramRegistry();
+        WriteToolSettings(database->Folder(), DeliveriesFile(), SalesFile());
+        const pid_t pid = StartWindowProgram(ConfigFolder(), "xcb", false, ErrorFile());
+        ASSERT_FALSE(MainWindowOf(pid).empty()) << "no main window";
+        ::kill(pid, signalNumber);
+        EXPECT_EQ(WaitForEnd(pid), 128 + signalNumber);
+        EXPECT_EQ(ReadFileBytes(ErrorFile()),
+                  "export-kredora: ended by " + name + " (signal " + std::to_string(signalNumber) + ")\n");
+    }
+}
+
+// SIGTERM while the window program exports: it ends with 143 and says the export was
+// interrupted; the side that was not complete keeps its earlier file, and nothing is left
+// beside the files.
+TEST_F(TerminationOnTheDisplay, SIGTERMDuringAnExportKeepsTheEarlierFiles)
+{
+    const std::string interrupted = "export-kredora: the export was interrupted by SIGTERM (signal 15)\n";
+    struct TMoment {
+        const char* Name;
+        bool DeliveriesInPlace;
+    };
+    for (const TMoment& moment : {TMoment{"as the wait window shows", false}, TMoment{"in the sales side", true}}) {
+        SCOPED_TRACE(moment.Name);
+        std::ofstream(DeliveriesFile(), std::ios::binary) << kOldDeliveries;
+        std::ofstream(SalesFile(), std::ios::binary) << kOldSales;
+        std::string mainWindow;
+        const pid_t pid = StartOnGeneratedDatabase(mainWindow);
+        ASSERT_FALSE(mainWindow.empty()) << "no main window";
+        ASSERT_TRUE(ClickExport(pid, mainWindow)) << "no wait window";
+        const bool sent = SignalAtMoment(pid, SIGTERM, [&] {
+            if (VisibleWindowsOf(pid).size() != 2 || ReadFileBytes(SalesFile()) != kOldSales)
+                return false;
+            return (ReadFileBytes(DeliveriesFile()) != kOldDeliveries) == moment.DeliveriesInPlace;
+        });
+        ASSERT_TRUE(sent) << "the export never got there";
+        EXPECT_EQ(WaitForEnd(pid), 128 + SIGTERM);
+        EXPECT_EQ(ReadFileBytes(ErrorFile()), interrupted);
+        if (moment.DeliveriesInPlace)
+            EXPECT_EQ(ReadFileBytes(DeliveriesFile()), ReferenceDeliveries());
+        else
+            EXPECT_EQ(ReadFileBytes(DeliveriesFile()), kOldDeliveries);
+        EXPECT_EQ(ReadFileBytes(SalesFile()), kOldSales);
+        EXPECT_EQ(OutputFiles(), (std::set<std::string>{"Import_Deliveries.txt", "Import_Sales.txt"}));
+    }
 }
