@@ -1,6 +1,6 @@
 #include "RegistryRootFile.h"
 
-#include "AtomicFileWriter.h"
+#include "OutputFile.h"
 #include "RegistryFolder.h"
 #include "RegistryFormat.h"
 
@@ -102,5 +102,7 @@ bool SaveRegistryRoot(TRootKey root, const TRegistryData& data)
         return false;
     if (!MakeFolder(RegistryFolder()))
         return false;
-    return WriteFileAtomically(RegistryRootFileName(root), FormatRegistryText(data, RootKeyName(root)));
+    // The store holds the database password: readable by its owner only.
+    return WriteWholeFile(RegistryRootFileName(root), FormatRegistryText(data, RootKeyName(root)),
+                          {TNewFileAccess::OwnerOnly, false});
 }
