@@ -3,7 +3,6 @@
 #include "ZelObjCtrlsBitBtn.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -211,20 +210,6 @@ void TZelExecWaitForm::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-// The window system's close (Alt+F4, a window manager's menu) while the cancel part shows is
-// the cancel button: the window stays until its owner hides it. The program's own close (at
-// its end) closes it.
-void TZelExecWaitForm::closeEvent(QCloseEvent* event)
-{
-    if (event->spontaneous() && m_showCancel) {
-        event->ignore();
-        if (m_btnCancel->isEnabled())
-            m_btnCancel->click();
-        return;
-    }
-    QWidget::closeEvent(event);
 }
 
 void TZelExecWaitForm::btnCancelClick()

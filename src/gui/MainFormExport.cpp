@@ -3,6 +3,7 @@
 
 #include "AppConst.h"
 #include "CheckListBox.h"
+#include "ExportFilePlaces.h"
 #include "GuiDataModule.h"
 #include "InputBlocker.h"
 #include "platform/ScopeExit.h"
@@ -102,6 +103,9 @@ void TMainFrm::ExportData()
         return;
     const std::string deliveriesFileName = NeedsExportFile(0) ? GetExportFileName(0) : std::string();
     const std::string salesFileName = NeedsExportFile(1) ? GetExportFileName(1) : std::string();
+    // Before anything is written: the error box tells it, and the window stays as it was.
+    if (const auto refusal = RefuseExportFilePlaces(deliveriesFileName, salesFileName, DM().Database().DatabaseName()))
+        throw Exception(*refusal);
 
     sbMain->Panels()[0].SetText(QString());
     bool cancelled = false;

@@ -4,7 +4,6 @@
 
 #include <QLabel>
 #include <QProgressBar>
-#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -109,33 +108,6 @@ TEST(ZelExecWaitFrm, EscapePressesCancelButton)
     EXPECT_TRUE(form.Cancelled());
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(sender, &form);
-}
-
-// Closing the window from the window system (Alt+F4) while the cancel part shows is the cancel
-// button: the window stays for its owner to hide. Without the cancel part, and for the
-// program's own close, it closes as any window.
-TEST(ZelExecWaitFrm, TheWindowSystemsCloseIsTheCancelButton)
-{
-    TZelExecWaitForm form;
-    int calls = 0;
-    form.OnCancel = [&](QObject*) { ++calls; };
-    form.SetShowCancel(true);
-    ASSERT_TRUE(ShowActive(form));
-    ASSERT_TRUE(form.windowHandle());
-    form.windowHandle()->close();
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(form.Cancelled());
-    EXPECT_EQ(calls, 1);
-
-    form.close();
-    EXPECT_FALSE(form.isVisible()) << "the program's own close";
-    EXPECT_EQ(calls, 1);
-
-    form.SetShowCancel(false);
-    ASSERT_TRUE(ShowActive(form));
-    form.windowHandle()->close();
-    EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(calls, 1);
 }
 
 TEST(ZelExecWaitFrm, DisablesOtherWindowsWhileItLives)

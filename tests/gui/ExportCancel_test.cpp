@@ -4,6 +4,7 @@
 // export was cancelled, and the main window takes the next export.
 #include "AppTestSupport.h"
 #include "gui/AppConst.h"
+#include "gui/CheckListBox.h"
 #include "gui/ApplicationErrorBox.h"
 #include "gui/GuiDataModule.h"
 #include "gui/MainForm.h"
@@ -288,19 +289,6 @@ TEST_F(ExportCancel, FilesThatDidNotExistAreNotCreated)
                                       [this] { QTest::keyClick(&WaitForm(), Qt::Key_Escape); });
     ExpectCancelledInOrder(seen);
     EXPECT_TRUE(FilesIn(m_folders->Out()).empty());
-}
-
-// The window system's close of the wait window (Alt+F4) during the run is its cancel button.
-TEST_F(ExportCancel, TheWindowSystemsCloseOfTheWaitWindowCancels)
-{
-    WriteEarlierFiles();
-    const TSeen seen = ExportAndPress(Writing(ExportStrings::Deliveries.Processing), [this] {
-        ASSERT_TRUE(WaitForm().windowHandle());
-        WaitForm().windowHandle()->close();
-    });
-    ExpectCancelledInOrder(seen);
-    EXPECT_EQ(ReadFileBytes(DeliveriesFile()), kOldDeliveries);
-    EXPECT_EQ(ReadFileBytes(SalesFile()), kOldSales);
 }
 
 // Only the export offers the cancel button: the reconnect of the settings command shows the
