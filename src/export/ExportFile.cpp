@@ -9,8 +9,6 @@
 
 namespace {
 
-const size_t kBufferSize = 64 * 1024;
-
 bool FolderExists(const std::string& fileName)
 {
     const auto slash = fileName.find_last_of('/');
@@ -21,12 +19,6 @@ bool FolderExists(const std::string& fileName)
     return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool IsRegularFile(int fd)
-{
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-}
-
 } // namespace
 
 EExportFileBusy::EExportFileBusy(const std::string& fileName)
@@ -34,11 +26,7 @@ EExportFileBusy::EExportFileBusy(const std::string& fileName)
 {
 }
 
-TExportFile::~TExportFile()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+TExportFile::~TExportFile() = default;
 
 std::optional<int> TExportFile::RunTimeErrorCode(int systemError, const std::string& fileName)
 {
@@ -80,155 +68,79 @@ EInOutError TExportFile::RunTimeError(int systemError, const std::string& fileNa
     return EInOutError("I/O error " + std::to_string(systemError), systemError, fileName);
 }
 
-void TExportFile::RaiseFromErrno(int systemError) const
+template <class F>
+void TExportFile::Translated(const F& action)
 {
-    throw RunTimeError(systemError, m_fileName);
-}
-
-bool TExportFile::TryLock() const
-{
-    // Devices and pipes are shared by nature (several runs may write to /dev/null).
-    if (!IsRegularFile(m_fd))
-        return true;
-    // An open file description's lock: it goes with the descriptor, so a run that ends in any
-    // way leaves none behind, and it meets the locks of other processes on network shares too.
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    for (;;) {
-        if (::fcntl(m_fd, F_OFD_SETLK, &lock) == 0)
-            return true;
-        if (errno == EINTR)
-            continue;
-        // A file system without locks is written as it always was.
-        return errno != EAGAIN && errno != EACCES;
+    try {
+        action();
+    } catch (const EOutputFileBusy&) {
+        throw EExportFileBusy(m_fileName);
+    } catch (const EOutputFileError& error) {
+        throw RunTimeError(error.SystemError, m_fileName);
     }
 }
 
-void TExportFile::LockExisting(const std::string& fileName)
+TOutputFile& TExportFile::OutputFor(const std::string& fileName)
 {
-    if (m_fd >= 0 || fileName.empty())
+    if (!m_output || fileName != m_fileName) {
+        m_output.reset();
+        m_fileName = fileName;
+        m_output = std::make_unique<TOutputFile>(fileName, TOutputFileOptions{TNewFileAccess::Shared, true});
+    }
+    return *m_output;
+}
+
+void TExportFile::HoldExisting(const std::string& fileName)
+{
+    if (fileName.empty())
         return;
-    // Without O_NONBLOCK a named pipe with no reader would hold the run here, before anything.
-    int fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-    bool created = false;
-    if (fd < 0 && errno == ENOENT) {
-        // A file that does not exist yet is created empty and held from now on too, so that
-        // another export cannot take it between this run's first file and this one.
-        fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
-        created = fd >= 0;
-    }
-    if (fd < 0)
-        return;
-    m_fd = fd;
-    m_fileName = fileName;
-    m_createdUnwritten = created;
-    if (!IsRegularFile(m_fd) || ::fcntl(m_fd, F_SETFL, 0) != 0) {
-        ::close(m_fd);
-        m_fd = -1;
-        return;
-    }
-    if (!TryLock()) {
-        ::close(m_fd);
-        m_fd = -1;
-        m_createdUnwritten = false;
-        throw EExportFileBusy(fileName);
-    }
+    TOutputFile& output = OutputFor(fileName);
+    Translated([&output] { output.HoldExisting(); });
 }
 
-void TExportFile::DiscardUnwritten()
+void TExportFile::Hold(const std::string& fileName)
 {
-    if (m_fd < 0 || !m_createdUnwritten)
+    if (fileName.empty())
         return;
-    // Still held, so nobody else has written it; removed only while the name is still this file.
-    if (Refers(m_fileName))
-        ::unlink(m_fileName.c_str());
-    ::close(m_fd);
-    m_fd = -1;
-    m_createdUnwritten = false;
-}
-
-bool TExportFile::Refers(const std::string& fileName) const
-{
-    struct stat open {};
-    struct stat named {};
-    return m_fd >= 0 && ::fstat(m_fd, &open) == 0 && ::stat(fileName.c_str(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
-void TExportFile::OpenForWriting(const std::string& fileName)
-{
-    m_fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (m_fd < 0)
-        RaiseFromErrno(errno);
-    if (!TryLock()) {
-        ::close(m_fd);
-        m_fd = -1;
-        throw EExportFileBusy(fileName);
-    }
+    TOutputFile& output = OutputFor(fileName);
+    Translated([&output] { output.Hold(); });
 }
 
 void TExportFile::Rewrite(const std::string& fileName)
 {
-    const bool locked = m_fd >= 0 && fileName == m_fileName;
-    if (m_fd >= 0 && !locked)
-        Close();
-    m_fileName = fileName;
-    m_createdUnwritten = false;
-    m_buffer.clear();
     if (fileName.empty())
-        RaiseFromErrno(ENOENT);
-    if (!locked)
-        OpenForWriting(fileName);
-    if (IsRegularFile(m_fd) && ::ftruncate(m_fd, 0) != 0) {
-        const int error = errno;
-        ::close(m_fd);
-        m_fd = -1;
-        RaiseFromErrno(error);
-    }
-    m_buffer.reserve(kBufferSize + 1024);
+        throw RunTimeError(ENOENT, fileName);
+    TOutputFile& output = OutputFor(fileName);
+    Translated([&output] { output.Begin(); });
 }
 
 void TExportFile::WriteLine(const std::string& line)
 {
-    m_buffer += line;
-    m_buffer += "\r\n";
-    if (m_buffer.size() >= kBufferSize)
-        Flush();
+    Translated([this, &line] {
+        m_output->Write(line);
+        m_output->Write("\r\n");
+    });
 }
 
-void TExportFile::Flush()
+void TExportFile::Commit()
 {
-    size_t written = 0;
-    while (written < m_buffer.size()) {
-        const ssize_t n = ::write(m_fd, m_buffer.data() + written, m_buffer.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            m_buffer.clear();
-            RaiseFromErrno(error);
-        }
-        written += static_cast<size_t>(n);
-    }
-    m_buffer.clear();
-}
-
-void TExportFile::Close()
-{
-    if (m_fd < 0)
+    if (!m_output)
         return;
-    int error = 0;
-    try {
-        Flush();
-    } catch (const EInOutError&) {
-        ::close(m_fd);
-        m_fd = -1;
-        throw;
-    }
-    if (::close(m_fd) != 0)
-        error = errno;
-    m_fd = -1;
-    if (error != 0)
-        RaiseFromErrno(error);
+    Translated([this] { m_output->Commit(); });
+}
+
+void TExportFile::Abandon() noexcept
+{
+    if (m_output)
+        m_output->Abandon();
+}
+
+void TExportFile::Release() noexcept
+{
+    m_output.reset();
+}
+
+bool TExportFile::IsOpen() const
+{
+    return m_output && !m_output->Committed();
 }

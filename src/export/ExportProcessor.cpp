@@ -6,6 +6,7 @@
 #include "SQLCommands.h"
 #include "Sale.h"
 #include "database/AppMisc.h"
+#include "platform/SameFile.h"
 #include "platform/ScopeExit.h"
 #include "platform/TerminationSignals.h"
 #include "settings/AppSettings.h"
@@ -60,56 +61,81 @@ void TExportProcessor::Execute(TExportOperations operations, TExportResult& resu
     // A program that is ending starts no export (a box answered by the signal that ends it).
     ThrowIfTerminationRequested();
     try {
-        LockExistingFiles(operations);
+        HoldFiles(operations);
         const bool deliveriesExported = ExportDeliveriesFile(operations);
         const bool salesExported = ExportSalesFile(operations);
         result.DeliveriesExported = deliveriesExported;
         result.SalesExported = salesExported;
     } catch (...) {
-        // A file created only to be held, which the run never reached, is not left behind.
-        m_deliveriesFile.DiscardUnwritten();
-        m_salesFile.DiscardUnwritten();
+        // The side that did not end keeps its earlier file; a file it created goes.
+        m_deliveriesFile.Abandon();
+        m_salesFile.Abandon();
         throw;
     }
 }
 
-void TExportProcessor::LockExistingFiles(TExportOperations operations)
+bool TExportProcessor::WritesDeliveries(TExportOperations operations) const
 {
-    const bool deliveries = !m_deliveriesFileName.empty() && operations.Contains(1);
-    const bool sales = !m_salesFileName.empty() && operations.Contains(2);
+    return !m_deliveriesFileName.empty() && operations.Contains(1);
+}
+
+bool TExportProcessor::WritesSales(TExportOperations operations) const
+{
+    return !m_salesFileName.empty() && operations.Contains(2);
+}
+
+bool TExportProcessor::OneFileForBothSides(TExportOperations operations) const
+{
+    return WritesDeliveries(operations) && WritesSales(operations) && IsSameFile(m_deliveriesFileName, m_salesFileName);
+}
+
+void TExportProcessor::HoldFiles(TExportOperations operations)
+{
+    const bool deliveries = WritesDeliveries(operations);
+    // One file for both sides is held by the deliveries side, then by the sales side.
+    const bool sales = WritesSales(operations) && !OneFileForBothSides(operations);
+    // Every existing file first, so that a run that meets a held lock creates nothing.
     if (deliveries)
-        m_deliveriesFile.LockExisting(m_deliveriesFileName);
-    // One file for both sides is locked again when the sales side rewrites it.
-    if (sales && !m_deliveriesFile.Refers(m_salesFileName))
-        m_salesFile.LockExisting(m_salesFileName);
+        m_deliveriesFile.HoldExisting(m_deliveriesFileName);
+    if (sales)
+        m_salesFile.HoldExisting(m_salesFileName);
+    if (deliveries)
+        m_deliveriesFile.Hold(m_deliveriesFileName);
+    if (sales)
+        m_salesFile.Hold(m_salesFileName);
 }
 
 bool TExportProcessor::ExportDeliveriesFile(TExportOperations operations)
 {
-    if (m_deliveriesFileName.empty() || !operations.Contains(1))
+    if (!WritesDeliveries(operations))
         return false;
     m_deliveriesFile.Rewrite(m_deliveriesFileName);
-    {
-        TScopeExit closeFile([this] { m_deliveriesFile.Close(); });
-        ExportDeliveries();
-        ExportDeliveryCorrections();
-    }
+    ExportDeliveries();
+    ExportDeliveryCorrections();
+    CommitSide(m_deliveriesFile);
+    if (OneFileForBothSides(operations))
+        m_deliveriesFile.Release();
     return true;
 }
 
 bool TExportProcessor::ExportSalesFile(TExportOperations operations)
 {
-    if (m_salesFileName.empty() || !operations.Contains(2))
+    if (!WritesSales(operations))
         return false;
     m_salesFile.Rewrite(m_salesFileName);
-    {
-        TScopeExit closeFile([this] { m_salesFile.Close(); });
-        ExportSales();
-        ExportWriteOffs();
-        ExportSalesReports(kAllPaymentTypes);
-        ExportHealthFundInvoices();
-    }
+    ExportSales();
+    ExportWriteOffs();
+    ExportSalesReports(kAllPaymentTypes);
+    ExportHealthFundInvoices();
+    CommitSide(m_salesFile);
     return true;
+}
+
+// A signal that came during the side's last lines stops it before its file is replaced.
+void TExportProcessor::CommitSide(TExportFile& file)
+{
+    ThrowIfTerminationRequested();
+    file.Commit();
 }
 
 void TExportProcessor::SetWaitMessage(const std::string& text)

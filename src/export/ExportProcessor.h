@@ -41,7 +41,9 @@ struct TExportResult {
 std::string BuildPaymentTypeFilter(TPaymentTypes paymentTypes);
 
 // One export run: the deliveries file (deliveries, then corrections) and the sales file (sales,
-// write-offs, sales reports, health-fund value invoices).
+// write-offs, sales reports, health-fund value invoices). Each file is replaced when its side is
+// complete; a run that fails or is interrupted leaves the earlier file of the unfinished side as
+// it was. The run holds both files against other exports until the processor goes.
 class TExportProcessor {
 public:
     // The wait window and the progress display may be absent (nullptr).
@@ -71,10 +73,16 @@ public:
 private:
     using LineFunction = std::function<TExportLine(const FbQuery&)>;
 
-    // Every existing file of the run is locked before any is emptied.
-    void LockExistingFiles(TExportOperations operations);
+    bool WritesDeliveries(TExportOperations operations) const;
+    bool WritesSales(TExportOperations operations) const;
+    bool OneFileForBothSides(TExportOperations operations) const;
+    // Every file of the run is held before anything is written; the locks last until the
+    // processor goes.
+    void HoldFiles(TExportOperations operations);
+    // Each side replaces its file when it is complete.
     bool ExportDeliveriesFile(TExportOperations operations);
     bool ExportSalesFile(TExportOperations operations);
+    void CommitSide(TExportFile& file);
     void OpenQueryWithTexts(FbQuery& query, const TExportStepTexts& texts);
     void RunStep(TExportStep step, FbQuery& query, const TExportStepTexts& texts, TExportFile& file,
                  const LineFunction& lineOf);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
@@ -48,6 +49,29 @@ std::function<bool(const std::string&)> AfterStep(const char* step, const std::s
         const size_t at = err.find(step);
         return at != std::string::npos && err.find(text, at) != std::string::npos;
     };
+}
+
+// The size of the temporary file beside `file` into which a run writes the file's new content
+// (".NAME.xxxxxxxx"), or none while there is no such file.
+std::optional<uintmax_t> NewContentSize(const std::string& file)
+{
+    const std::filesystem::path path(file);
+    const std::string prefix = "." + path.filename().string() + ".";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error)) {
+        if (entry.path().filename().string().rfind(prefix, 0) != 0)
+            continue;
+        const uintmax_t size = std::filesystem::file_size(entry.path(), error);
+        if (!error)
+            return size;
+    }
+    return std::nullopt;
+}
+
+// The run writes lines of the new content of `file`.
+std::function<bool()> WritingNewContent(const std::string& file)
+{
+    return [file] { return NewContentSize(file).value_or(0) > 0; };
 }
 
 class CliInterruption : public ::testing::Test {
@@ -128,18 +152,12 @@ struct TMoment {
 TEST_F(CliInterruption, EachSignalAtEachStageEndsTheRunInOrder)
 {
     const std::string sales = m_folder + "/Import_Sales.txt";
-    // The sales query runs once the deliveries file is written and closed (the sales file itself
-    // is held, and so exists, from the start of the run).
+    // The sales query runs once the deliveries file is in place and the sales file's new content
+    // has begun (an empty temporary file beside it).
     const auto salesStepStarted = [sales, deliveries = DeliveriesFile()](TExporterProcess& process) {
-        const std::string fds = "/proc/" + std::to_string(process.Pid()) + "/fd";
-        return process.WaitFor([sales, deliveries, fds] {
+        return process.WaitFor([sales, deliveries] {
             std::error_code error;
-            if (!std::filesystem::exists(sales) || std::filesystem::file_size(deliveries, error) == 0 || error)
-                return false;
-            for (const auto& entry : std::filesystem::directory_iterator(fds, error))
-                if (std::filesystem::read_symlink(entry.path(), error).string() == deliveries)
-                    return false;
-            return !error;
+            return std::filesystem::file_size(deliveries, error) > 0 && !error && NewContentSize(sales).has_value();
         });
     };
     const std::vector<TMoment> moments = {
@@ -157,12 +175,7 @@ TEST_F(CliInterruption, EachSignalAtEachStageEndsTheRunInOrder)
              return process.WaitForError(AfterStep(ExportStrings::Sales.Processing, ": 1 /"));
          }},
         {"writing the sales lines", SIGINT, false, false,
-         [sales](TExporterProcess& process) {
-             return process.WaitFor([sales] {
-                 std::error_code error;
-                 return std::filesystem::file_size(sales, error) > 0 && !error;
-             });
-         }},
+         [sales](TExporterProcess& process) { return process.WaitFor(WritingNewContent(sales)); }},
     };
     for (const TMoment& moment : moments) {
         SCOPED_TRACE(std::string(moment.Name) + ", signal " + std::to_string(moment.Signal) +
@@ -221,10 +234,7 @@ TEST_F(CliInterruption, AnInterruptedRunLeavesItsReport)
     TExporterProcess process(
         {"--from", "01.01.2025", "--to", "31.12.2025", "--registry", Registry(), "--report", report},
         m_folder + "/stdout.txt");
-    ASSERT_TRUE(process.WaitFor([sales] {
-        std::error_code error;
-        return std::filesystem::file_size(sales, error) > 0 && !error;
-    })) << "the run ended before it wrote sales lines";
+    ASSERT_TRUE(process.WaitFor(WritingNewContent(sales))) << "the run ended before it wrote sales lines";
     process.Signal(SIGTERM);
     ExpectInterrupted(process.Wait(), SIGTERM);
 
@@ -259,10 +269,7 @@ TEST_F(CliInterruption, IgnoredSignalsAndClosedPipesLeaveTheRunWhole)
     const std::string deliveries = ReadWhole(DeliveriesFile());
     const std::string sales = ReadWhole(SalesFile());
     const std::string salesFile = SalesFile();
-    const auto writingSales = [salesFile] {
-        std::error_code error;
-        return std::filesystem::file_size(salesFile, error) > 0 && !error;
-    };
+    const auto writingSales = WritingNewContent(salesFile);
 
     struct TCase {
         const char* Name;

@@ -71,14 +71,6 @@ std::vector<std::string> SplitLines(const std::string& content)
     return lines;
 }
 
-std::string JoinLines(const std::vector<std::string>& lines, size_t count)
-{
-    std::string content;
-    for (size_t i = 0; i < count; ++i)
-        content += lines[i] + "\r\n";
-    return content;
-}
-
 // A sale of 15.10.2026 that the sales step exports (no invoice, ticket printed).
 TestDatabase::Row ExportedSale(const TestDatabase& database)
 {
@@ -173,7 +165,9 @@ protected:
 
 } // namespace
 
-TEST_F(ExportRunFailure, AFailingStepKeepsTheEarlierLinesAndRunsNoLaterStep)
+// The side that fails writes its lines up to the broken row, but its file is replaced only by a
+// complete side: the earlier file stays byte for byte.
+TEST_F(ExportRunFailure, AFailingStepLeavesTheEarlierFileAndRunsNoLaterStep)
 {
     const std::vector<TFailureCase> cases = {
         {"a sale with payment type 0", SaleWithPaymentTypeZero, 2, "Unknown document payment type! (Sale.cpp, line "},
@@ -213,14 +207,17 @@ TEST_F(ExportRunFailure, AFailingStepKeepsTheEarlierLinesAndRunsNoLaterStep)
         Database().Execute(breakage.Mend);
 
         EXPECT_EQ(error.rfind(c.ErrorStart, 0), 0u) << error;
-        const std::string keptLines = JoinLines(completeLines, kept);
+        const size_t written = std::accumulate(window.LinesOfStep + sideStart, window.LinesOfStep + c.FailingStep + 1,
+                                               size_t{0});
+        EXPECT_EQ(written, kept) << "the lines before the broken row were written";
         if (deliveriesFail) {
-            EXPECT_EQ(ReadFile(File("d.txt")), keptLines);
+            EXPECT_EQ(ReadFile(File("d.txt")), "old deliveries");
             EXPECT_EQ(ReadFile(File("s.txt")), "old sales") << "the sales side never starts";
         } else {
             EXPECT_EQ(ReadFile(File("d.txt")), completeDeliveries);
-            EXPECT_EQ(ReadFile(File("s.txt")), keptLines);
+            EXPECT_EQ(ReadFile(File("s.txt")), "old sales");
         }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder), {}), 2) << "no temporary file left";
         EXPECT_TRUE(window.Fetched(c.FailingStep));
         for (size_t later = c.FailingStep + 1; later < kStepCount; ++later)
             EXPECT_FALSE(window.Fetched(later)) << kSteps[later]->Fetching;
