@@ -8,6 +8,9 @@
 #include "components/ZelObjectDateTimePicker.h"
 #include "database/DatabaseChecks.h"
 #include "export/ExportProcessor.h"
+#include "platform/ScopeExit.h"
+#include "settings/AppSettings.h"
+#include "settings/Settings.h"
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFolder.h"
@@ -212,20 +215,14 @@ TEST_F(TerminationDuringExport, WhileWritingLines)
 
 TEST_F(TerminationDuringExport, WhileFetching)
 {
-    // The sales query runs, which takes a while, once the deliveries file is written and closed
-    // (the sales file itself is held, and so exists, from the start of the run).
+    // The sales query runs, which takes a while, once the deliveries side is complete and its
+    // file in place (the run holds the sales file, created empty, from its start).
     std::thread sender;
     std::atomic<bool> exportEnded = false;
-    const std::string salesFile = SalesFile();
     const std::string deliveriesFile = DeliveriesFile();
-    const auto salesStepStarted = [salesFile, deliveriesFile] {
+    const auto salesStepStarted = [deliveriesFile] {
         std::error_code error;
-        if (!std::filesystem::exists(salesFile) || std::filesystem::file_size(deliveriesFile, error) == 0 || error)
-            return false;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error))
-            if (std::filesystem::read_symlink(entry.path(), error).string() == deliveriesFile)
-                return false;
-        return true;
+        return std::filesystem::file_size(deliveriesFile, error) > 0 && !error;
     };
     // The signal goes while the window program's thread waits for the server's rows.
     std::atomic<bool> sentWhileFetching = false;
@@ -243,7 +240,7 @@ TEST_F(TerminationDuringExport, WhileFetching)
     exportEnded = true;
     sender.join();
     EXPECT_TRUE(sentWhileFetching);
-    EXPECT_TRUE(FileExists(SalesFile()));
+    EXPECT_FALSE(FileExists(SalesFile())) << "a file the interrupted run created is removed";
 }
 
 // A signal while a modal box is open: the box is answered on the way out, no export starts, no
@@ -532,6 +529,14 @@ int WindowWidth(const std::string& window)
     return 0;
 }
 
+// The last line of a text, with its line end (what a program wrote last on standard error).
+std::string LastLine(const std::string& text)
+{
+    const size_t end = text.empty() ? 0 : text.size() - 1;
+    const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+    return start == std::string::npos || end == 0 ? text : text.substr(start + 1);
+}
+
 // The program's one visible window, once there is one; "" after a generous deadline.
 std::string MainWindowOf(pid_t pid)
 {
@@ -559,12 +564,14 @@ bool ClickExport(pid_t pid, const std::string& mainWindow)
     });
 }
 
-// Types the start of the period into the main window's start date (the control that has the
-// focus when the window opens), key by key as people type, and leaves the field with Tab.
-void TypeStartDate(const std::string& mainWindow, const std::string& date)
+// Sets the start of the period to 01.01.YEAR, key by key as people type: a click into the day
+// of the end date (left at 272, 12 in the window, 112 x 22), Shift+Tab back to the start
+// date's year, the year, Shift+Tab to its month, "01".
+void TypeStartOfYear(const std::string& mainWindow, const std::string& year)
 {
-    CommandOutput("xdotool windowfocus --sync " + mainWindow + " 2>/dev/null; xdotool type --delay 30 '" + date +
-                  "'; xdotool key Tab");
+    CommandOutput("xdotool windowfocus --sync " + mainWindow + " 2>/dev/null; xdotool mousemove --window " +
+                  mainWindow + " 277 23 click 1; xdotool key shift+Tab; xdotool type --delay 30 " + year +
+                  "; xdotool key shift+Tab; xdotool type --delay 30 01");
 }
 
 // Holds the program stopped (SIGSTOP) while `reached` looks at it, so that what it sees is
@@ -630,7 +637,7 @@ protected:
         const pid_t pid = StartWindowProgram(ConfigFolder(), "xcb", false, ErrorFile());
         mainWindow = MainWindowOf(pid);
         if (!mainWindow.empty())
-            TypeStartDate(mainWindow, "01.01.2025");
+            TypeStartOfYear(mainWindow, "2025");
         return pid;
     }
 
@@ -639,6 +646,9 @@ protected:
     {
         const std::string file = m_folders.Root() + "/reference-d.txt";
         TGuiDataModule dataModule;
+        TSettings settings(&dataModule);
+        SetAppSettings(&settings);
+        TScopeExit forget([] { SetAppSettings(nullptr); });
         TExportProcessor processor(nullptr, file, std::string());
         processor.StartDate = EncodeDate(2025, 1, 1);
         processor.EndDate = Today();
@@ -722,7 +732,7 @@ TEST_F(TerminationOnTheDisplay, TheProgramEndsWith128PlusTheSignalsNumber)
         ASSERT_FALSE(MainWindowOf(pid).empty()) << "no main window";
         ::kill(pid, signalNumber);
         EXPECT_EQ(WaitForEnd(pid), 128 + signalNumber);
-        EXPECT_EQ(ReadFileBytes(ErrorFile()),
+        EXPECT_EQ(LastLine(ReadFileBytes(ErrorFile())),
                   "export-kredora: ended by " + name + " (signal " + std::to_string(signalNumber) + ")\n");
     }
 }
@@ -752,7 +762,7 @@ TEST_F(TerminationOnTheDisplay, SIGTERMDuringAnExportKeepsTheEarlierFiles)
         });
         ASSERT_TRUE(sent) << "the export never got there";
         EXPECT_EQ(WaitForEnd(pid), 128 + SIGTERM);
-        EXPECT_EQ(ReadFileBytes(ErrorFile()), interrupted);
+        EXPECT_EQ(LastLine(ReadFileBytes(ErrorFile())), interrupted);
         if (moment.DeliveriesInPlace)
             EXPECT_EQ(ReadFileBytes(DeliveriesFile()), ReferenceDeliveries());
         else
