@@ -611,7 +611,9 @@ protected:
 
     static void TearDownTestSuite() { s_generated.reset(); }
 
-    // A database with enough rows that an export of 2025 takes a while; one for the suite.
+    // A database with enough rows that each side of an export of 2025 takes a while (a second
+    // or so here), so that the test, looking every few hundredths of a second, finds the
+    // program in it; one for the suite.
     static const TestDatabase& GeneratedDatabase()
     {
         if (!s_generated) {
@@ -620,7 +622,7 @@ protected:
             std::ostringstream text;
             text << script.rdbuf();
             s_generated->Execute(text.str());
-            s_generated->Execute("EXECUTE PROCEDURE SP_GENERATE_DATA(8000, 2000, 2025);");
+            s_generated->Execute("EXECUTE PROCEDURE SP_GENERATE_DATA(8000, 30000, 2025);");
         }
         return *s_generated;
     }
@@ -763,10 +765,62 @@ TEST_F(TerminationOnTheDisplay, SIGTERMDuringAnExportKeepsTheEarlierFiles)
         ASSERT_TRUE(sent) << "the export never got there";
         EXPECT_EQ(WaitForEnd(pid), 128 + SIGTERM);
         EXPECT_EQ(LastLine(ReadFileBytes(ErrorFile())), interrupted);
-        if (moment.DeliveriesInPlace)
-            EXPECT_EQ(ReadFileBytes(DeliveriesFile()), ReferenceDeliveries());
-        else
-            EXPECT_EQ(ReadFileBytes(DeliveriesFile()), kOldDeliveries);
+        EXPECT_EQ(ReadFileBytes(DeliveriesFile()),
+                  moment.DeliveriesInPlace ? ReferenceDeliveries() : std::string(kOldDeliveries));
+        EXPECT_EQ(ReadFileBytes(SalesFile()), kOldSales);
+        EXPECT_EQ(OutputFiles(), (std::set<std::string>{"Import_Deliveries.txt", "Import_Sales.txt"}));
+    }
+}
+
+// The wait window's cancel button of the program file, pressed with the mouse or with Esc while
+// the deliveries are being exported: the export stops, both earlier files stay, nothing is left
+// beside them, and the program goes on until it is ended (then with no export running).
+TEST_F(TerminationOnTheDisplay, TheCancelButtonStopsTheExportAndKeepsTheFiles)
+{
+    struct TPress {
+        const char* Name;
+        std::function<void(const std::string& waitWindow)> Press;
+    };
+    const std::vector<TPress> presses = {
+        {"Esc", [](const std::string&) { CommandOutput("xdotool key Escape"); }},
+        {"a click on the button",
+         [](const std::string& waitWindow) {
+             // the button: 121 x 22 at the right edge of the panel of 29 below the message
+             CommandOutput("xdotool mousemove --window " + waitWindow + " " +
+                           std::to_string(WindowWidth(waitWindow) - 4 - 60) + " " +
+                           std::to_string(70 + 14) + " click 1");
+         }},
+    };
+    for (const TPress& press : presses) {
+        SCOPED_TRACE(press.Name);
+        std::ofstream(DeliveriesFile(), std::ios::binary) << kOldDeliveries;
+        std::ofstream(SalesFile(), std::ios::binary) << kOldSales;
+        std::string mainWindow;
+        const pid_t pid = StartOnGeneratedDatabase(mainWindow);
+        ASSERT_FALSE(mainWindow.empty()) << "no main window";
+        ASSERT_TRUE(ClickExport(pid, mainWindow)) << "no wait window";
+        std::string waitWindow;
+        // The press waits in the X server's queue while the program is stopped at the moment.
+        const bool pressed = SignalAtMoment(pid, SIGCONT, [&] {
+            const std::vector<std::string> windows = VisibleWindowsOf(pid);
+            if (windows.size() != 2 || ReadFileBytes(DeliveriesFile()) != kOldDeliveries)
+                return false;
+            waitWindow = windows[0] == mainWindow ? windows[1] : windows[0];
+            press.Press(waitWindow);
+            return true;
+        });
+        ASSERT_TRUE(pressed) << "the export never got there";
+        EXPECT_TRUE(WaitUntil([&] { return VisibleWindowsOf(pid).size() == 1; })) << "the wait window stayed";
+        // Still running, the main window usable: a signal now ends no export.
+        ::kill(pid, SIGTERM);
+        EXPECT_EQ(WaitForEnd(pid), 128 + SIGTERM);
+        EXPECT_EQ(LastLine(ReadFileBytes(ErrorFile())), "export-kredora: ended by SIGTERM (signal 15)\n");
+        // The program takes the press at its next message pump, in the deliveries side or, when
+        // that was just complete, in the sales side: never a half file.
+        const std::string deliveries = ReadFileBytes(DeliveriesFile());
+        if (deliveries != kOldDeliveries) {
+            EXPECT_EQ(deliveries, ReferenceDeliveries());
+        }
         EXPECT_EQ(ReadFileBytes(SalesFile()), kOldSales);
         EXPECT_EQ(OutputFiles(), (std::set<std::string>{"Import_Deliveries.txt", "Import_Sales.txt"}));
     }
