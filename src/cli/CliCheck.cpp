@@ -5,7 +5,7 @@
 #include "check/ImportCheckReport.h"
 #include "check/ImportFileChecker.h"
 #include "platform/AtomicFileWriter.h"
-#include "platform/SameFile.h"
+#include "platform/OutputPlace.h"
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
@@ -44,10 +44,14 @@ TCheckArguments ParseCheckArguments(const std::vector<std::string>& args)
     }
     if (parsed.Paths.empty())
         throw std::invalid_argument("--check: at least one file path is expected");
-    // The report replaces its file as a whole.
-    for (const std::string& path : parsed.Paths)
-        if (parsed.ReportPath && IsSameFile(*parsed.ReportPath, path))
-            throw std::invalid_argument("--report: '" + *parsed.ReportPath + "' is the checked file '" + path + "'");
+    // The report replaces its file as a whole: not a checked file, nor a folder.
+    if (parsed.ReportPath) {
+        std::vector<TProtectedFile> checked;
+        for (const std::string& path : parsed.Paths)
+            checked.push_back({path, "the checked file '" + path + "'"});
+        if (const auto refusal = FindOutputRefusal({{"--report", *parsed.ReportPath, std::string()}}, checked))
+            throw std::invalid_argument(refusal->Text);
+    }
     return parsed;
 }
 

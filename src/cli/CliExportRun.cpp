@@ -167,6 +167,10 @@ void TCliExportRun::Connect()
             m_record->Database = DatabaseOfOptions(m_options);
             m_record->ConnectFailureReason = m_dataModule->ConnectFailureReason();
         }
+        // The report of the failed run must not replace the database file it tried either.
+        m_database = m_dataModule->LastConnectFailure().DatabaseName;
+        if (const auto refusal = OutputRefusal(std::string(), std::string()))
+            Refuse(*refusal);
         const std::string& connectError = m_dataModule->ConnectError();
         Fail(ExitNoConnection, (connectError.empty() ? "" : connectError + "\n") + "Грешка при свързване с базата данни!");
     }
@@ -272,5 +276,6 @@ void TCliExportRun::TellSuccess()
 {
     if (const int interrupted = ReportInterruption(m_err))
         throw TRunEnd{interrupted};
-    m_out << ForTerminal(BuildExportSuccessMessage(m_result, m_deliveriesFile, m_salesFile)) << "\n";
+    // Told at once: the report that may follow waits for nothing of it.
+    m_out << ForTerminal(BuildExportSuccessMessage(m_result, m_deliveriesFile, m_salesFile)) << "\n" << std::flush;
 }

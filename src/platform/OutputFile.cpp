@@ -268,7 +268,9 @@ void TOutputFile::Begin()
 void TOutputFile::OpenInPlace()
 {
     struct stat info {};
-    const bool regular = ::stat(m_path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    const bool known = ::stat(m_path.c_str(), &info) == 0;
+    const bool regular = known && S_ISREG(info.st_mode);
+    const bool fifo = known && S_ISFIFO(info.st_mode);
     // A regular file behind a descriptor's name was opened by the caller's shell: appended to.
     m_appendInPlace = regular;
     const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (regular ? O_APPEND : 0);
@@ -279,7 +281,8 @@ void TOutputFile::OpenInPlace()
         if (errno == EINTR)
             continue;
         // A FIFO without a reader: no event tells that one came, so look again now and then.
-        if (errno != ENXIO)
+        // (A socket answers the same, and never takes a file's content: an error.)
+        if (errno != ENXIO || !fifo)
             Raise(errno);
         WaitForDescriptor(-1, 0, pause);
     }

@@ -43,9 +43,10 @@ public:
 // stays as it was (bytes, mode, owner, times); Abandon, a failure or the destructor removes the
 // temporary file. A symbolic link stays a link: the file it names is replaced.
 //
-// An existing target that is not a regular file (a character device, a FIFO, a socket) is
-// written in place and never replaced, as is a name of an open descriptor (/dev/stdout,
-// /dev/fd/N, /proc/self/fd/N, appended to when it is a regular file). Opening a FIFO that has
+// An existing target that is not a regular file (a character device, a FIFO) is written in
+// place and never replaced (a socket, which takes no content, is an error), as is a name of an
+// open descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N, appended to when it is a regular
+// file). Opening a FIFO that has
 // no reader yet, and writing to one whose reader stops reading, wait until the reader is there
 // or a termination signal arrives (TTerminationSignals); the signal raises
 // ETerminationRequested.

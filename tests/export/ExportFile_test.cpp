@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
 
 TEST(ExportFileErrors, SystemErrorNumbersGiveTheRunTimeErrors)
 {
@@ -43,4 +48,48 @@ TEST(ExportFileErrors, SystemErrorNumbersGiveTheRunTimeErrors)
         EXPECT_EQ(error.ErrorCode, c.code);
         EXPECT_STREQ(error.what(), c.text);
     }
+}
+
+TEST(ExportFile, ReplacesTheFileWholeOnCommitAndTellsTheRunTimeErrors)
+{
+    char pattern[] = "/tmp/kredora-export-file-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    const std::string path = folder + "/Import_Sales.txt";
+    std::ofstream(path, std::ios::binary) << "old\r\n";
+    const auto read = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    {
+        TExportFile file;
+        file.HoldExisting(path);
+        TExportFile other;
+        try {
+            other.HoldExisting(path);
+            ADD_FAILURE() << "another export took the held file";
+        } catch (const EExportFileBusy& busy) {
+            EXPECT_EQ(busy.FileName, path);
+            EXPECT_STREQ(busy.what(), ("Another export is writing the file " + path).c_str());
+        }
+        file.Rewrite(path);
+        file.WriteLine("new");
+        EXPECT_EQ(read(), "old\r\n") << "replaced before its side was complete";
+        file.Commit();
+        EXPECT_EQ(read(), "new\r\n");
+    }
+    {
+        TExportFile unfinished;
+        unfinished.Rewrite(path);
+        unfinished.WriteLine("half");
+    }
+    EXPECT_EQ(read(), "new\r\n");
+    TExportFile missing;
+    try {
+        missing.Rewrite(folder + "/no/such/folder.txt");
+        ADD_FAILURE() << "a file in a missing folder";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.ErrorCode, 3);
+        EXPECT_STREQ(error.what(), "Invalid filename");
+    }
+    std::filesystem::remove_all(folder);
 }

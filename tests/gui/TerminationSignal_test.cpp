@@ -215,14 +215,22 @@ TEST_F(TerminationDuringExport, WhileWritingLines)
 
 TEST_F(TerminationDuringExport, WhileFetching)
 {
-    // The sales query runs, which takes a while, once the deliveries side is complete and its
-    // file in place (the run holds the sales file, created empty, from its start).
+    // The sales query runs, which takes a while, once the deliveries file is in place and the
+    // sales file's new content has begun (a temporary file ".Import_Sales.txt.xxxxxxxx" beside it).
     std::thread sender;
     std::atomic<bool> exportEnded = false;
+    const std::string salesFile = SalesFile();
     const std::string deliveriesFile = DeliveriesFile();
-    const auto salesStepStarted = [deliveriesFile] {
+    const auto salesStepStarted = [salesFile, deliveriesFile] {
         std::error_code error;
-        return std::filesystem::file_size(deliveriesFile, error) > 0 && !error;
+        if (std::filesystem::file_size(deliveriesFile, error) == 0 || error)
+            return false;
+        const std::filesystem::path sales(salesFile);
+        const std::string temporary = "." + sales.filename().string() + ".";
+        for (const auto& entry : std::filesystem::directory_iterator(sales.parent_path(), error))
+            if (entry.path().filename().string().rfind(temporary, 0) == 0)
+                return true;
+        return false;
     };
     // The signal goes while the window program's thread waits for the server's rows.
     std::atomic<bool> sentWhileFetching = false;
@@ -240,7 +248,7 @@ TEST_F(TerminationDuringExport, WhileFetching)
     exportEnded = true;
     sender.join();
     EXPECT_TRUE(sentWhileFetching);
-    EXPECT_FALSE(FileExists(SalesFile())) << "a file the interrupted run created is removed";
+    EXPECT_FALSE(FileExists(SalesFile())) << "the unfinished side leaves no file it created";
 }
 
 // A signal while a modal box is open: the box is answered on the way out, no export starts, no

@@ -10,7 +10,10 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -138,6 +141,15 @@ TEST_F(OutputFileTest, ReplacedFileKeepsTheEarlierModeAndOwnerOnlyOneGetsOwnerOn
         EXPECT_EQ(Read(target), "new");
         EXPECT_EQ(Stat(target).st_mode & 07777, c.expected) << std::oct << c.earlier;
     }
+    // The owner too, where the system lets the writer give it (root).
+    if (::geteuid() == 0) {
+        const std::string target = Path("owned.txt");
+        Put(target, "old");
+        ASSERT_EQ(::chown(target.c_str(), 1234, 2345), 0);
+        ASSERT_TRUE(WriteWholeFile(target, "new"));
+        EXPECT_EQ(Stat(target).st_uid, 1234u);
+        EXPECT_EQ(Stat(target).st_gid, 2345u);
+    }
     ASSERT_TRUE(WriteWholeFile(Path("secret.reg"), "pw", {TNewFileAccess::OwnerOnly, false}));
     EXPECT_EQ(Stat(Path("secret.reg")).st_mode & 07777, 0600u);
 }
@@ -159,8 +171,14 @@ TEST_F(OutputFileTest, SymbolicLinkStaysALinkAndTheFileItNamesIsReplaced)
 
 TEST_F(OutputFileTest, DevicesFifosAndDescriptorNamesAreWrittenInPlace)
 {
-    ASSERT_TRUE(WriteWholeFile("/dev/null", "nothing"));
-    EXPECT_TRUE(S_ISCHR(Stat("/dev/null").st_mode));
+    // A null device of the test's own, where the system lets it make one (never the system's:
+    // a writer that replaced it would break the machine).
+    const std::string device = Path("null");
+    if (::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) {
+        ASSERT_TRUE(WriteWholeFile(device, "nothing"));
+        EXPECT_TRUE(S_ISCHR(Stat(device).st_mode));
+        fs::remove(device);
+    }
 
     const std::string fifo = Path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -225,6 +243,24 @@ TEST_F(OutputFileTest, FailuresNameTheCauseAndLeaveNothing)
     fs::permissions(Path("locked"), fs::perms::owner_all);
     EXPECT_EQ(Read(Path("locked/out.txt")), "kept");
     EXPECT_EQ(Names(), (TNames{"folder", "locked"}));
+
+    // A socket takes no file's content: an error at once, not a wait for a reader.
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = Path("socket");
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    TOutputFile toSocket(socketPath);
+    try {
+        toSocket.Begin();
+        ADD_FAILURE() << "a socket was opened";
+    } catch (const EOutputFileError& error) {
+        EXPECT_EQ(error.SystemError, ENXIO);
+    }
+    ::close(socketFd);
+    EXPECT_TRUE(fs::is_socket(socketPath));
+    fs::remove(socketPath);
     std::string problem;
     EXPECT_FALSE(WriteWholeFile(Path("missing/out.txt"), "x", {}, &problem));
     EXPECT_EQ(problem, std::strerror(ENOENT));
