@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -206,14 +207,18 @@ TEST_F(ExportFilePlaces, RefusedBeforeAnythingIsWritten)
     }
 }
 
-// Devices are written in place, so both files may be /dev/null: nothing to refuse, and the
-// export runs to its end.
-TEST_F(ExportFilePlaces, BothFilesMayBeTheNullDevice)
+// Devices are written in place, so both files may be one null device (one of the test's own,
+// so that a fault never replaces the system's): nothing to refuse, the export runs to its end,
+// and the device stays a device.
+TEST_F(ExportFilePlaces, BothFilesMayBeOneNullDevice)
 {
-    StartProgram("/dev/null", "/dev/null");
+    const std::string device = m_folders->Root() + "/null";
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "creating a device node needs root";
+    StartProgram(device, device);
     const QString text = ClickExport();
-    EXPECT_EQ(text, AsShown(BuildExportSuccessMessage({true, true}, "/dev/null", "/dev/null")));
+    EXPECT_EQ(text, AsShown(BuildExportSuccessMessage({true, true}, device, device)));
     struct stat info {};
-    ASSERT_EQ(::stat("/dev/null", &info), 0);
-    EXPECT_TRUE(S_ISCHR(info.st_mode)) << "/dev/null is still the device";
+    ASSERT_EQ(::stat(device.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode)) << "the null device is still a device";
 }
