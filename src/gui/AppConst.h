@@ -11,8 +11,22 @@ inline constexpr const char* NoDatabaseLocationReason =
     "Не е зададено местоположение на базата данни (бутон \"Настройки\").";
 inline constexpr const char* RememberCredentialsFailed = "Потребителят и паролата не можаха да бъдат запомнени.";
 inline constexpr const char* ExportFileCaption = "Файл: ";
+// An export file where none may go: "Файлът за доставките "P" е папка!", a line break and
+// what to do.
+inline constexpr const char* DeliveriesFileSubject = "Файлът за доставките";
+inline constexpr const char* SalesFileSubject = "Файлът за продажбите";
+inline constexpr const char* DeliveriesFileAsOther = "е същият като файла за доставките ";
+inline constexpr const char* SalesFileAsOther = "е същият като файла за продажбите ";
+inline constexpr const char* FolderRefusal = "е папка!";
+inline constexpr const char* DatabaseFileRefusal = "е файлът на базата данни!";
+inline constexpr const char* SettingsFileRefusal = "е файлът с настройки ";
+inline constexpr const char* NothingWrittenChooseAnother =
+    "Не е записан нито един файл. Изберете друг файл (бутон \"Настройки\").";
 inline constexpr const char* ExportFileBusyMessage = "Друг експорт записва във файла ";
 inline constexpr const char* WaitForExportMessage = "Моля, изчакайте експорта на данните!";
+// The wait window's button that stops a running export, and the status bar after it did.
+inline constexpr const char* CancelExportCaption = "&Прекъсни";
+inline constexpr const char* ExportCancelledStatus = "Експортът е прекъснат!";
 inline constexpr const char* ConnectingMessage = "Установяване на връзка с базата данни...";
 inline constexpr const char* RedirectDatabaseQuestion = "Желаете ли да пренасочите пътя до базата данни \"%s\"?";
 inline constexpr const char* NoRecords = "Няма записи!";

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace {
@@ -30,7 +31,8 @@ bool IsUserInput(QEvent::Type type)
 
 } // namespace
 
-TInputBlocker::TInputBlocker(QWidget* window) : m_window(window)
+TInputBlocker::TInputBlocker(QWidget* window, std::function<void()> onEscape)
+    : m_window(window), m_onEscape(std::move(onEscape))
 {
     QCoreApplication::instance()->installEventFilter(this);
 }
@@ -49,6 +51,11 @@ bool TInputBlocker::BelongsToWindow(QObject* object) const
 bool TInputBlocker::eventFilter(QObject* watched, QEvent* event)
 {
     if (IsUserInput(event->type()) && BelongsToWindow(watched)) {
+        if (event->type() == QEvent::KeyPress && m_onEscape) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape && !key->isAutoRepeat())
+                m_onEscape();
+        }
         event->ignore();
         return true;
     }

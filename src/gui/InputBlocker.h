@@ -3,15 +3,17 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QWidget;
 
 // Keeps user input away from one window and its controls while it lives, without greying
 // them: a window disabled this way still shows its status bar's progress, as a disabled
 // window of the original platform did. Other windows (the wait window, message boxes) are
-// not affected.
+// not affected. Esc pressed in the window is handed to `onEscape` (when given) instead.
 class TInputBlocker : public QObject {
 public:
-    explicit TInputBlocker(QWidget* window);
+    explicit TInputBlocker(QWidget* window, std::function<void()> onEscape = {});
     ~TInputBlocker() override;
 
 protected:
@@ -21,4 +23,5 @@ private:
     bool BelongsToWindow(QObject* object) const;
 
     QPointer<QWidget> m_window;
+    std::function<void()> m_onEscape;
 };

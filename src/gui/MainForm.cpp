@@ -117,6 +117,8 @@ void TMainFrm::FormCreate()
     m_waitWindow = std::make_unique<TWaitWindowAdapter>(*m_waitForm);
     m_waitForm->SetMessageText(QString::fromUtf8(AppConst::WaitForExportMessage));
     m_waitForm->SetShowCancel(false);
+    m_waitForm->btnCancel()->setText(QString::fromUtf8(AppConst::CancelExportCaption));
+    m_waitForm->OnCancel = [this](QObject*) { m_exportCancelRequested = true; };
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(FormWidth / 2, FormHeight / 2));
 }

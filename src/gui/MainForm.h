@@ -123,7 +123,11 @@ private:
     void ShowConnectingMessage();
     void HideConnectingMessage();
     bool CheckDatabaseVersion();
-    void RunExport(const std::string& deliveriesFileName, const std::string& salesFileName);
+    // True when the user cancelled the run.
+    bool RunExport(const std::string& deliveriesFileName, const std::string& salesFileName);
+    void ShowWaitFormForExport();
+    void HideWaitFormAfterExport();
+    void ThrowIfExportCancelRequested() const;
     TExportOperations CheckedOperations() const;
     void DrawProgress(const std::string& text, int recordNumber, int recordCount);
 
@@ -136,6 +140,7 @@ private:
     TProgressThrottle m_progressThrottle;
     std::chrono::steady_clock::time_point m_lastMessagePump{};
     bool m_shown = false;
+    bool m_exportCancelRequested = false;
 };
 
 // The process-wide main window (nullptr before it is created and after it is gone).

@@ -3,6 +3,7 @@
 
 #include "AppConst.h"
 #include "CheckListBox.h"
+#include "ExportFilePlaces.h"
 #include "GuiDataModule.h"
 #include "InputBlocker.h"
 #include "platform/ScopeExit.h"
@@ -10,18 +11,27 @@
 #include "database/DatabaseChecks.h"
 #include "components/ZelExecWaitFrm.h"
 #include "components/ZelObjectComboBox.h"
+#include "components/ZelObjCtrlsBitBtn.h"
 #include "components/ZelObjectDateTimePicker.h"
 #include "components/ZelStatusBar.h"
 #include "export/ExportFile.h"
 #include "export/ExportMessages.h"
 #include "platform/Exception.h"
 #include "platform/TerminationSignals.h"
+#include "TerminationSignal.h"
 
 #include <QCoreApplication>
 
 namespace {
 
 const std::chrono::milliseconds kFrame(16);
+
+// Ends a run that the user cancelled, through the same way out as any error of the run: the
+// engine then leaves the files of the unfinished side as they were.
+class EExportCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "the export was cancelled"; }
+};
 
 // record / count as a percentage, rounded to the nearest integer, halves to the even one.
 int GaugePercent(int recordNumber, int recordCount)
@@ -93,13 +103,23 @@ void TMainFrm::ExportData()
         return;
     const std::string deliveriesFileName = NeedsExportFile(0) ? GetExportFileName(0) : std::string();
     const std::string salesFileName = NeedsExportFile(1) ? GetExportFileName(1) : std::string();
+    // Before anything is written: the error box tells it, and the window stays as it was.
+    if (const auto refusal = RefuseExportFilePlaces(deliveriesFileName, salesFileName, DM().Database().DatabaseName()))
+        throw Exception(*refusal);
 
-    SetInputEnabled(false);
-    TScopeExit enableAgain([this] {
-        SetInputEnabled(true);
-        ShowExportProgress(std::string(), -1, -1);
-    });
-    RunExport(deliveriesFileName, salesFileName);
+    sbMain->Panels()[0].SetText(QString());
+    bool cancelled = false;
+    {
+        SetInputEnabled(false);
+        TScopeExit enableAgain([this] {
+            SetInputEnabled(true);
+            ShowExportProgress(std::string(), -1, -1);
+        });
+        cancelled = RunExport(deliveriesFileName, salesFileName);
+    }
+    // Told where the progress was: the gauge shows the text in place of its percentage.
+    if (cancelled)
+        sbMain->Panels()[0].SetText(QString::fromUtf8(AppConst::ExportCancelledStatus));
 }
 
 void TMainFrm::SetInputEnabled(bool enabled)
@@ -107,10 +127,14 @@ void TMainFrm::SetInputEnabled(bool enabled)
     if (enabled)
         m_inputBlocker.reset();
     else if (!m_inputBlocker)
-        m_inputBlocker = std::make_unique<TInputBlocker>(this);
+        m_inputBlocker = std::make_unique<TInputBlocker>(this, [this] {
+            // Esc in the main window, which takes no input meanwhile, is meant for the run.
+            if (m_waitForm->isVisible() && m_waitForm->ShowCancel())
+                m_waitForm->btnCancel()->click();
+        });
 }
 
-void TMainFrm::RunExport(const std::string& deliveriesFileName, const std::string& salesFileName)
+bool TMainFrm::RunExport(const std::string& deliveriesFileName, const std::string& salesFileName)
 {
     TExportProcessor processor(m_waitWindow.get(), deliveriesFileName, salesFileName, this);
     processor.StartDate = dtpStartDate->DateTime();
@@ -118,25 +142,52 @@ void TMainFrm::RunExport(const std::string& deliveriesFileName, const std::strin
     processor.DeliveryTypeId = cbDeliveryType->KeyValue();
     processor.SaleTypeId = cbSaleType->KeyValue();
     const TExportOperations operations = CheckedOperations();
+    m_exportCancelRequested = false;
     try {
         TExportResult result;
         {
-            m_waitForm->show();
-            m_waitForm->Repaint();
+            ShowWaitFormForExport();
             // Gone before any box of the outcome opens.
-            TScopeExit hideWaitForm([this] { m_waitForm->hide(); });
+            TScopeExit hideWaitForm([this] { HideWaitFormAfterExport(); });
             processor.Execute(operations, result);
         }
         if (TTerminationSignals::Received())
-            return;
+            return false;
         GuiDM().MsgController.ShowInformation(
             QString::fromUtf8(BuildExportSuccessMessage(result, deliveriesFileName, salesFileName)), {mbOK});
+    } catch (const EExportCancelled&) {
+        return true;
     } catch (const std::exception& error) {
-        // The program is ending on a signal: the export stops without a message.
-        if (TTerminationSignals::Received())
-            return;
+        // The program is ending on a signal: the export stops without a box; the end says so.
+        if (TTerminationSignals::Received()) {
+            NoteInterruptedExport();
+            return false;
+        }
         throw Exception(WrapExportError(ExportErrorText(error)));
     }
+    return false;
+}
+
+// The wait window offers its cancel button for the run, and takes the keyboard so that Esc
+// presses it.
+void TMainFrm::ShowWaitFormForExport()
+{
+    m_waitForm->SetShowCancel(true);
+    m_waitForm->show();
+    m_waitForm->activateWindow();
+    m_waitForm->Repaint();
+}
+
+void TMainFrm::HideWaitFormAfterExport()
+{
+    m_waitForm->hide();
+    m_waitForm->SetShowCancel(false);
+}
+
+void TMainFrm::ThrowIfExportCancelRequested() const
+{
+    if (m_exportCancelRequested)
+        throw EExportCancelled();
 }
 
 void TMainFrm::ShowExportProgress(const std::string& text, int recordNumber, int recordCount)
@@ -163,11 +214,14 @@ void TMainFrm::DrawProgress(const std::string& text, int recordNumber, int recor
 void TMainFrm::ProcessMessages()
 {
     ThrowIfTerminationRequested();
-    // The disabled window only repaints meanwhile; pumping more often than once a frame is waste.
+    ThrowIfExportCancelRequested();
+    // The disabled window only repaints meanwhile (and the wait window takes its cancel
+    // button); pumping more often than once a frame is waste.
     const auto now = std::chrono::steady_clock::now();
     if (now - m_lastMessagePump < kFrame)
         return;
     m_lastMessagePump = now;
     QCoreApplication::processEvents();
     ThrowIfTerminationRequested();
+    ThrowIfExportCancelRequested();
 }

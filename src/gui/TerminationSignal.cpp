@@ -7,9 +7,29 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <atomic>
+#include <cstdio>
+#include <string>
 #include <unistd.h>
 
 namespace {
+
+std::atomic<bool> g_exportInterrupted{false};
+
+std::string EndLine(int signalNumber)
+{
+    const std::string what = g_exportInterrupted ? "the export was interrupted by " : "ended by ";
+    return "export-kredora: " + what + SignalDescription(signalNumber) + "\n";
+}
+
+// Also from the watcher's thread, while the main thread waits in the client library.
+[[noreturn]] void EndAtOnce(int signalNumber)
+{
+    std::fflush(stdout);
+    const std::string line = EndLine(signalNumber);
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+    ::_exit(128 + signalNumber);
+}
 
 // Ends the dialog's own event loop, whether or not it accepts being closed.
 void Dismiss(QDialog* dialog)
@@ -64,4 +84,21 @@ void TTerminationSignal::Terminate()
     QApplication::quit();
 }
 
-TAbandonableConnect::TAbandonableConnect() : m_wait([](int) { ::_exit(0); }) {}
+int ProgramExitStatus(int status)
+{
+    const int signalNumber = TTerminationSignals::Received();
+    if (signalNumber == 0)
+        return status;
+    std::fflush(stdout);
+    const std::string line = EndLine(signalNumber);
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    return 128 + signalNumber;
+}
+
+void NoteInterruptedExport()
+{
+    g_exportInterrupted = true;
+}
+
+TAbandonableConnect::TAbandonableConnect() : m_wait([](int signalNumber) { EndAtOnce(signalNumber); }) {}

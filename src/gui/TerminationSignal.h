@@ -28,10 +28,16 @@ private:
     bool m_ending = false;
 };
 
+// The exit status of the window program: 128 + the signal's number once a termination signal
+// has ended it, told on standard error in one line, else `status`.
+int ProgramExitStatus(int status);
+// For the line of that end: an export was running and stopped unfinished.
+void NoteInterruptedExport();
+
 // The connection to the database, which the client library holds up to its connect timeout
-// whatever signal comes. A signal during it ends the program at once (status 0, as any end by
-// a signal): nothing is open that needs putting in order, so the caller stores what the end
-// would store before it connects. A signal that came before ends the program on entry.
+// whatever signal comes. A signal during it ends the program at once (128 + its number, as any
+// end by a signal): nothing is open that needs putting in order, so the caller stores what the
+// end would store before it connects. A signal that came before ends the program on entry.
 class TAbandonableConnect {
 public:
     TAbandonableConnect();

@@ -105,19 +105,25 @@ int main(int argc, char** argv)
     SetApplicationIdentity();
     InstallApplicationErrorBox();
 
+    int status = 1;
     try {
         const TTerminationSignal terminationSignal;
         TGuiDataModule dataModule;
         try {
-            return RunMainWindow();
+            status = RunMainWindow();
         } catch (const std::exception& error) {
             // The main window could not be created (for example a setting of the wrong registry
             // type): the error is shown and the program ends in order.
             ShowApplicationError(ExceptionText(error));
-            return 1;
         }
     } catch (const std::exception& error) {
-        ShowApplicationError(ExceptionText(error));
-        return 1;
+        // Past the watcher nothing would dismiss a box on a signal: the end it asked for is not
+        // held up by one.
+        if (TTerminationSignals::Received())
+            std::fprintf(stderr, "export-kredora: %s\n", ExceptionText(error).toLocal8Bit().constData());
+        else
+            ShowApplicationError(ExceptionText(error));
     }
+    // After a signal the status tells it, whatever the window program was doing then.
+    return ProgramExitStatus(status);
 }

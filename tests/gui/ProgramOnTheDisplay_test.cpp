@@ -184,7 +184,7 @@ TEST_F(ProgramOnTheDisplay, TheLoginBoxTakesTheUserAndPasswordTheServerWants)
     const std::string mainWindow = ConnectedMainWindow(pid);
     EXPECT_FALSE(mainWindow.empty()) << "not connected after the login";
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(WaitForEnd(*program), 0);
+    EXPECT_EQ(WaitForEnd(*program), 128 + SIGTERM);
     EXPECT_EQ(ReadFileBytes(MachineFile()), before) << "a login not to be remembered is not written";
     EXPECT_FALSE(std::filesystem::exists(UnusedConfigFolder() + "/Orvanta")) << "--registry was not used";
 }
@@ -214,7 +214,7 @@ TEST_F(ProgramOnTheDisplay, ASignalWithTheSettingsWindowOpenWritesNoSetting)
     // A new host typed into the first field and taken by leaving it.
     TypeInto(settings, "other-host", "Tab");
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(WaitForEnd(*program), 0);
+    EXPECT_EQ(WaitForEnd(*program), 128 + SIGTERM);
     EXPECT_EQ(ReadFileBytes(MachineFile()), before);
 }
 

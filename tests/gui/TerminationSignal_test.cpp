@@ -7,6 +7,10 @@
 #include "components/ZelObjCtrls.h"
 #include "components/ZelObjectDateTimePicker.h"
 #include "database/DatabaseChecks.h"
+#include "export/ExportProcessor.h"
+#include "platform/ScopeExit.h"
+#include "settings/AppSettings.h"
+#include "settings/Settings.h"
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFolder.h"
@@ -24,12 +28,14 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
+#include <set>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -356,9 +362,10 @@ namespace {
 
 // The program file, started with its registry in `configFolder` on the platform of `platform`.
 // With `signalsPending` it starts with the three signals blocked, so that one sent at once is
-// waiting for it when main begins; otherwise with the default mask, as from a shell.
+// waiting for it when main begins; otherwise with the default mask, as from a shell. Its
+// standard error goes to `errorFile` when one is named.
 std::unique_ptr<TTestProcess> StartWindowProgram(const std::string& configFolder, const char* platform = "offscreen",
-                                                 bool signalsPending = true)
+                                                 bool signalsPending = true, const std::string& errorFile = std::string())
 {
     TTestProcessOptions options;
     options.In = options.Out = options.Err = {TTestStream::Inherit, "", -1};
@@ -371,6 +378,8 @@ std::unique_ptr<TTestProcess> StartWindowProgram(const std::string& configFolder
     options.Environment.push_back(std::string("QT_QPA_PLATFORM=") + platform);
     if (signalsPending)
         options.Blocked = {SIGINT, SIGTERM, SIGHUP};
+    if (!errorFile.empty())
+        options.Err = TTestStream::ToFile(errorFile);
     auto program = std::make_unique<TTestProcess>(KREDORA_GUI_PATH, std::vector<std::string>(), options);
     EXPECT_TRUE(program->Started()) << "errno " << program->StartError();
     return program;
@@ -406,7 +415,7 @@ TEST(TerminationAtABox, TheProgramEndsOnOneSignalDuringItsStartUpBoxes)
         const auto program = StartWindowProgram(config);
         const pid_t pid = program->Pid();
         ::kill(pid, signalNumber);
-        EXPECT_EQ(WaitForEnd(*program), 0);
+        EXPECT_EQ(WaitForEnd(*program), 128 + signalNumber);
         // ended before its main window: nothing of it was remembered
         EXPECT_FALSE(FileExists(config + "/Orvanta/registry/HKEY_CURRENT_USER.reg"));
     }
@@ -414,8 +423,8 @@ TEST(TerminationAtABox, TheProgramEndsOnOneSignalDuringItsStartUpBoxes)
 
 
 // The client library waits for a silent server up to its connect timeout whatever signal
-// comes; a signal then ends the program at once: it tries no other key, shows no box and
-// remembers nothing.
+// comes; a signal then ends the program at once with 128 + its number: it tries no other key,
+// shows no box and remembers nothing.
 TEST(TerminationWhileConnecting, TheProgramEndsWithoutTryingTheNextKey)
 {
     TTestFolders folders;
@@ -449,7 +458,7 @@ TEST(TerminationWhileConnecting, TheProgramEndsWithoutTryingTheNextKey)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_TRUE(pharmacyServer.HasWaitingClient()) << "the program did not connect";
         ::kill(pid, signalNumber);
-        EXPECT_EQ(WaitForEnd(*program), 0);
+        EXPECT_EQ(WaitForEnd(*program), 128 + signalNumber);
         EXPECT_FALSE(toolServer.HasWaitingClient()) << "the program went on to the next key";
         EXPECT_FALSE(FileExists(config + "/Orvanta/registry/HKEY_CURRENT_USER.reg"));
         EXPECT_FALSE(FileExists(folders.Out() + "/d.txt"));
@@ -503,6 +512,73 @@ int WindowWidth(const std::string& window)
     return 0;
 }
 
+// The last line of a text, with its line end (what a program wrote last on standard error).
+std::string LastLine(const std::string& text)
+{
+    const size_t end = text.empty() ? 0 : text.size() - 1;
+    const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+    return start == std::string::npos || end == 0 ? text : text.substr(start + 1);
+}
+
+// The program's one visible window, once there is one; "" after a generous deadline.
+std::string MainWindowOf(pid_t pid)
+{
+    std::vector<std::string> windows;
+    if (!WaitUntil([&] { return (windows = VisibleWindowsOf(pid)).size() == 1; }))
+        return std::string();
+    return windows[0];
+}
+
+// Clicks the main window's export button until a second window of the program shows (the wait
+// window or a box): a click before the window takes input is lost.
+bool ClickExport(pid_t pid, const std::string& mainWindow)
+{
+    // the export button: 8 pixels into the right-hand column of 134, 10 down, 118 x 28
+    const std::string click = "xdotool mousemove --window " + mainWindow + " " +
+                              std::to_string(WindowWidth(mainWindow) - 134 + 8 + 59) + " 24 click 1";
+    return WaitUntil([&, nextClick = std::chrono::steady_clock::time_point()]() mutable {
+        if (VisibleWindowsOf(pid).size() == 2)
+            return true;
+        if (std::chrono::steady_clock::now() >= nextClick) {
+            CommandOutput(click);
+            nextClick = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        }
+        return false;
+    });
+}
+
+// Sets the start of the period to 01.01.YEAR, key by key as people type: a click into the day
+// of the end date (left at 272, 12 in the window, 112 x 22), Shift+Tab back to the start
+// date's year, the year, Shift+Tab to its month, "01".
+void TypeStartOfYear(const std::string& mainWindow, const std::string& year)
+{
+    CommandOutput("xdotool windowfocus --sync " + mainWindow + " 2>/dev/null; xdotool mousemove --window " +
+                  mainWindow + " 277 23 click 1; xdotool key shift+Tab; xdotool type --delay 30 " + year +
+                  "; xdotool key shift+Tab; xdotool type --delay 30 01");
+}
+
+// Holds the program stopped (SIGSTOP) while `reached` looks at it, so that what it sees is
+// where the program is when the signal comes; lets it go on until it gets there. False when
+// the program ended first or never got there.
+bool SignalAtMoment(pid_t pid, int signalNumber, const std::function<bool()>& reached)
+{
+    bool ended = false;
+    const bool sent = WaitUntil([&] {
+        ::kill(pid, SIGSTOP);
+        int status = 0;
+        if (::waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) {
+            ended = true;
+            return true;
+        }
+        const bool there = reached();
+        if (there)
+            ::kill(pid, signalNumber);
+        ::kill(pid, SIGCONT);
+        return there;
+    });
+    return sent && !ended;
+}
+
 class TerminationOnTheDisplay : public ::testing::Test {
 protected:
     void SetUp() override
@@ -516,6 +592,66 @@ protected:
         GTEST_SKIP() << "needs an X display (QT_QPA_PLATFORM=xcb) and xdotool";
     }
 
+    static void TearDownTestSuite() { s_generated.reset(); }
+
+    // A database with enough rows that each side of an export of 2025 takes a while (a second
+    // or so here), so that the test, looking every few hundredths of a second, finds the
+    // program in it; one for the suite.
+    static const TestDatabase& GeneratedDatabase()
+    {
+        if (!s_generated) {
+            s_generated = TestDatabase::Create();
+            std::ifstream script(std::string(KREDORA_DB_DIR) + "/generate.sql", std::ios::binary);
+            std::ostringstream text;
+            text << script.rdbuf();
+            s_generated->Execute(text.str());
+            s_generated->Execute("EXECUTE PROCEDURE SP_GENERATE_DATA(8000, 30000, 2025);");
+        }
+        return *s_generated;
+    }
+
+    std::string DeliveriesFile() const { return m_folders.Out() + "/Import_Deliveries.txt"; }
+    std::string SalesFile() const { return m_folders.Out() + "/Import_Sales.txt"; }
+    std::string ErrorFile() const { return m_folders.Root() + "/stderr.txt"; }
+
+    // The program on the generated database, its main window up with the period from 2025 on.
+    std::unique_ptr<TTestProcess> StartOnGeneratedDatabase(std::string& mainWindow)
+    {
+        UseProgramRegistry();
+        WriteToolSettings(GeneratedDatabase().Folder(), DeliveriesFile(), SalesFile());
+        auto program = StartWindowProgram(ConfigFolder(), "xcb", false, ErrorFile());
+        mainWindow = MainWindowOf(program->Pid());
+        if (!mainWindow.empty())
+            TypeStartOfYear(mainWindow, "2025");
+        return program;
+    }
+
+    // What an export of the same deliveries writes without the window.
+    std::string ReferenceDeliveries()
+    {
+        const std::string file = m_folders.Root() + "/reference-d.txt";
+        TGuiDataModule dataModule;
+        TSettings settings(&dataModule);
+        SetAppSettings(&settings);
+        TScopeExit forget([] { SetAppSettings(nullptr); });
+        TExportProcessor processor(nullptr, file, std::string());
+        processor.StartDate = EncodeDate(2025, 1, 1);
+        processor.EndDate = Today();
+        TExportResult result;
+        processor.Execute(TExportOperations{1}, result);
+        return ReadFileBytes(file);
+    }
+
+    std::set<std::string> OutputFiles() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folders.Out()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    static std::unique_ptr<TestDatabase> s_generated;
+
     // The registry of the program in a folder of the test's own.
     std::string ConfigFolder() const { return m_folders.Root() + "/config"; }
     void UseProgramRegistry() const
@@ -526,6 +662,8 @@ protected:
 
     TTestFolders m_folders;
 };
+
+std::unique_ptr<TestDatabase> TerminationOnTheDisplay::s_generated;
 
 } // namespace
 
@@ -542,24 +680,11 @@ TEST_F(TerminationOnTheDisplay, ASignalAtTheVersionQuestionEndsTheProgramWithout
 
     const auto program = StartWindowProgram(ConfigFolder(), "xcb", false);
     const pid_t pid = program->Pid();
-    std::vector<std::string> windows;
-    ASSERT_TRUE(WaitUntil([&] { return (windows = VisibleWindowsOf(pid)).size() == 1; })) << "no main window";
-    const std::string mainWindow = windows[0];
-    // the export button: 8 pixels into the right-hand column of 134, 10 down, 118 x 28
-    const std::string click = "xdotool mousemove --window " + mainWindow + " " +
-                              std::to_string(WindowWidth(mainWindow) - 134 + 8 + 59) + " 24 click 1";
-    // A click before the window takes input is lost: another one then, until the question shows.
-    ASSERT_TRUE(WaitUntil([&, nextClick = std::chrono::steady_clock::time_point()]() mutable {
-        if (VisibleWindowsOf(pid).size() == 2)
-            return true;
-        if (std::chrono::steady_clock::now() >= nextClick) {
-            CommandOutput(click);
-            nextClick = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        }
-        return false;
-    })) << "no question";
+    const std::string mainWindow = MainWindowOf(pid);
+    ASSERT_FALSE(mainWindow.empty()) << "no main window";
+    ASSERT_TRUE(ClickExport(pid, mainWindow)) << "no question";
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(WaitForEnd(*program), 0);
+    EXPECT_EQ(WaitForEnd(*program), 128 + SIGTERM);
     EXPECT_EQ(ReadFileBytes(deliveries), kOldDeliveries);
     EXPECT_EQ(ReadFileBytes(sales), kOldSales);
 }
@@ -576,6 +701,115 @@ TEST_F(TerminationOnTheDisplay, ASignalAtTheFirstStartUpBoxEndsTheProgram)
     const pid_t pid = program->Pid();
     ASSERT_TRUE(WaitUntil([&] { return VisibleWindowsOf(pid).size() == 1; })) << "no box";
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(WaitForEnd(*program), 0);
+    EXPECT_EQ(WaitForEnd(*program), 128 + SIGTERM);
     EXPECT_FALSE(FileExists(ConfigFolder() + "/Orvanta/registry/HKEY_CURRENT_USER.reg"));
+}
+
+// Any of the three signals ends the window program with 128 + its number, and one line on
+// standard error says so.
+TEST_F(TerminationOnTheDisplay, TheProgramEndsWith128PlusTheSignalsNumber)
+{
+    for (const auto& [signalNumber, name] :
+         std::vector<std::pair<int, std::string>>{{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        const auto database = TestDatabase::Create();
+        UseProgramRegistry();
+        WriteToolSettings(database->Folder(), DeliveriesFile(), SalesFile());
+        const auto program = StartWindowProgram(ConfigFolder(), "xcb", false, ErrorFile());
+        const pid_t pid = program->Pid();
+        ASSERT_FALSE(MainWindowOf(pid).empty()) << "no main window";
+        ::kill(pid, signalNumber);
+        EXPECT_EQ(WaitForEnd(*program), 128 + signalNumber);
+        EXPECT_EQ(LastLine(ReadFileBytes(ErrorFile())),
+                  "export-kredora: ended by " + name + " (signal " + std::to_string(signalNumber) + ")\n");
+    }
+}
+
+// SIGTERM while the window program exports: it ends with 143 and says the export was
+// interrupted; the side that was not complete keeps its earlier file, and nothing is left
+// beside the files.
+TEST_F(TerminationOnTheDisplay, SIGTERMDuringAnExportKeepsTheEarlierFiles)
+{
+    const std::string interrupted = "export-kredora: the export was interrupted by SIGTERM (signal 15)\n";
+    struct TMoment {
+        const char* Name;
+        bool DeliveriesInPlace;
+    };
+    for (const TMoment& moment : {TMoment{"as the wait window shows", false}, TMoment{"in the sales side", true}}) {
+        SCOPED_TRACE(moment.Name);
+        std::ofstream(DeliveriesFile(), std::ios::binary) << kOldDeliveries;
+        std::ofstream(SalesFile(), std::ios::binary) << kOldSales;
+        std::string mainWindow;
+        const auto program = StartOnGeneratedDatabase(mainWindow);
+        const pid_t pid = program->Pid();
+        ASSERT_FALSE(mainWindow.empty()) << "no main window";
+        ASSERT_TRUE(ClickExport(pid, mainWindow)) << "no wait window";
+        const bool sent = SignalAtMoment(pid, SIGTERM, [&] {
+            if (VisibleWindowsOf(pid).size() != 2 || ReadFileBytes(SalesFile()) != kOldSales)
+                return false;
+            return (ReadFileBytes(DeliveriesFile()) != kOldDeliveries) == moment.DeliveriesInPlace;
+        });
+        ASSERT_TRUE(sent) << "the export never got there";
+        EXPECT_EQ(WaitForEnd(*program), 128 + SIGTERM);
+        EXPECT_EQ(LastLine(ReadFileBytes(ErrorFile())), interrupted);
+        EXPECT_EQ(ReadFileBytes(DeliveriesFile()),
+                  moment.DeliveriesInPlace ? ReferenceDeliveries() : std::string(kOldDeliveries));
+        EXPECT_EQ(ReadFileBytes(SalesFile()), kOldSales);
+        EXPECT_EQ(OutputFiles(), (std::set<std::string>{"Import_Deliveries.txt", "Import_Sales.txt"}));
+    }
+}
+
+// The wait window's cancel button of the program file, pressed with the mouse or with Esc while
+// the deliveries are being exported: the export stops, both earlier files stay, nothing is left
+// beside them, and the program goes on until it is ended (then with no export running).
+TEST_F(TerminationOnTheDisplay, TheCancelButtonStopsTheExportAndKeepsTheFiles)
+{
+    struct TPress {
+        const char* Name;
+        std::function<void(const std::string& waitWindow)> Press;
+    };
+    const std::vector<TPress> presses = {
+        {"Esc", [](const std::string&) { CommandOutput("xdotool key Escape"); }},
+        {"a click on the button",
+         [](const std::string& waitWindow) {
+             // the button: 121 x 22 at the right edge of the panel of 29 below the message
+             CommandOutput("xdotool mousemove --window " + waitWindow + " " +
+                           std::to_string(WindowWidth(waitWindow) - 4 - 60) + " " +
+                           std::to_string(70 + 14) + " click 1");
+         }},
+    };
+    for (const TPress& press : presses) {
+        SCOPED_TRACE(press.Name);
+        std::ofstream(DeliveriesFile(), std::ios::binary) << kOldDeliveries;
+        std::ofstream(SalesFile(), std::ios::binary) << kOldSales;
+        std::string mainWindow;
+        const auto program = StartOnGeneratedDatabase(mainWindow);
+        const pid_t pid = program->Pid();
+        ASSERT_FALSE(mainWindow.empty()) << "no main window";
+        ASSERT_TRUE(ClickExport(pid, mainWindow)) << "no wait window";
+        std::string waitWindow;
+        // The press waits in the X server's queue while the program is stopped at the moment.
+        const bool pressed = SignalAtMoment(pid, SIGCONT, [&] {
+            const std::vector<std::string> windows = VisibleWindowsOf(pid);
+            if (windows.size() != 2 || ReadFileBytes(DeliveriesFile()) != kOldDeliveries)
+                return false;
+            waitWindow = windows[0] == mainWindow ? windows[1] : windows[0];
+            press.Press(waitWindow);
+            return true;
+        });
+        ASSERT_TRUE(pressed) << "the export never got there";
+        EXPECT_TRUE(WaitUntil([&] { return VisibleWindowsOf(pid).size() == 1; })) << "the wait window stayed";
+        // Still running, the main window usable: a signal now ends no export.
+        ::kill(pid, SIGTERM);
+        EXPECT_EQ(WaitForEnd(*program), 128 + SIGTERM);
+        EXPECT_EQ(LastLine(ReadFileBytes(ErrorFile())), "export-kredora: ended by SIGTERM (signal 15)\n");
+        // The program takes the press at its next message pump, in the deliveries side or, when
+        // that was just complete, in the sales side: never a half file.
+        const std::string deliveries = ReadFileBytes(DeliveriesFile());
+        if (deliveries != kOldDeliveries) {
+            EXPECT_EQ(deliveries, ReferenceDeliveries());
+        }
+        EXPECT_EQ(ReadFileBytes(SalesFile()), kOldSales);
+        EXPECT_EQ(OutputFiles(), (std::set<std::string>{"Import_Deliveries.txt", "Import_Sales.txt"}));
+    }
 }
