@@ -2,6 +2,8 @@
 
 #include "ChainLock.h"
 #include "ChainPharmacy.h"
+#include "platform/DatabaseLocation.h"
+#include "platform/RegistryFolder.h"
 #include "platform/SameFile.h"
 #include "platform/TextEncoding.h"
 
@@ -106,6 +108,14 @@ void RefuseReportOverOwnFiles(const TChainOptions& options, const std::vector<TC
                                    {paths.ReportsFolder, "is the reports folder" + of},
                                    {paths.DeliveriesFile, ownFile},
                                    {paths.SalesFile, ownFile}});
+        // The server may be this computer under any name: a file of the folder is never replaced.
+        taken.push_back({DatabaseFileOfLocation(DatabaseLocation(pharmacy.Host, pharmacy.DatabaseFolder)),
+                         "is the database file" + of});
+    }
+    const std::string registryFolder = options.Export.RegistryFolder.value_or(RegistryFolder());
+    for (const TRootKey root : {TRootKey::HKEY_LOCAL_MACHINE, TRootKey::HKEY_CURRENT_USER}) {
+        const std::string settingsFile = RegistryRootFileIn(registryFolder, root);
+        taken.push_back({settingsFile, "is the settings file " + Quoted(settingsFile)});
     }
     for (const auto& [path, what] : taken)
         if (IsSameFile(report, path))

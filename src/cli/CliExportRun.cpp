@@ -6,6 +6,7 @@
 #include "database/DataModule.h"
 #include "database/DatabaseChecks.h"
 #include "export/ExportMessages.h"
+#include "platform/DatabaseLocation.h"
 #include "platform/OutputPlace.h"
 #include "platform/RegistryFolder.h"
 #include "platform/SameFile.h"
@@ -235,9 +236,8 @@ std::optional<std::string> TCliExportRun::OutputRefusal(const std::string& deliv
         {"--report", m_options.ReportFile.value_or(std::string()), std::string()},
     };
     std::vector<TProtectedFile> protectedFiles;
-    const std::string thisComputer = "127.0.0.1:";
-    if (m_database.rfind(thisComputer, 0) == 0)
-        protectedFiles.push_back({m_database.substr(thisComputer.size()), "the database file of this run"});
+    if (!m_database.empty())
+        protectedFiles.push_back({DatabaseFileOfLocation(m_database), "the database file of this run"});
     for (const TRootKey root : {TRootKey::HKEY_LOCAL_MACHINE, TRootKey::HKEY_CURRENT_USER})
         protectedFiles.push_back({RegistryRootFileName(root), "the settings file '" + RegistryRootFileName(root) + "'"});
 

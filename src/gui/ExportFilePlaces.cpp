@@ -1,6 +1,7 @@
 #include "ExportFilePlaces.h"
 
 #include "AppConst.h"
+#include "platform/DatabaseLocation.h"
 #include "platform/OutputPlace.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFolder.h"
@@ -8,9 +9,6 @@
 #include <vector>
 
 namespace {
-
-// How the client library names a database on this computer (DatabaseLocation).
-const std::string kThisComputer = "127.0.0.1:";
 
 std::string Quoted(const std::string& path)
 {
@@ -20,8 +18,8 @@ std::string Quoted(const std::string& path)
 std::vector<TProtectedFile> ProtectedFiles(const std::string& databaseName)
 {
     std::vector<TProtectedFile> files;
-    if (databaseName.rfind(kThisComputer, 0) == 0)
-        files.push_back({databaseName.substr(kThisComputer.size()), AppConst::DatabaseFileRefusal});
+    if (!databaseName.empty())
+        files.push_back({DatabaseFileOfLocation(databaseName), AppConst::DatabaseFileRefusal});
     for (const TRootKey root : {TRootKey::HKEY_LOCAL_MACHINE, TRootKey::HKEY_CURRENT_USER}) {
         const std::string file = RegistryRootFileName(root);
         files.push_back({file, AppConst::SettingsFileRefusal + Quoted(file) + "!"});

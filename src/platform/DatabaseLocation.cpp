@@ -27,3 +27,13 @@ std::string DatabaseLocation(const std::string& host, const std::string& folder)
         return "127.0.0.1:" + path;
     return trimmedHost + ":" + path;
 }
+
+std::string DatabaseFileOfLocation(const std::string& location)
+{
+    size_t hostEnd = 0;
+    // An IPv6 address in brackets holds colons of its own.
+    if (location.starts_with('['))
+        hostEnd = std::min(location.find(']'), location.size());
+    const size_t colon = location.find(':', hostEnd);
+    return colon == std::string::npos ? location : location.substr(colon + 1);
+}

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <poll.h>
 #include <random>
@@ -51,6 +52,17 @@ bool IsDescriptorName(const std::string& path)
 {
     const std::string folder = RealFolder(path);
     return folder == "/proc" || folder.rfind("/proc/", 0) == 0;
+}
+
+// The number N of a name of this process's own descriptor (/dev/fd/N, /proc/self/fd/N).
+std::optional<int> OwnDescriptorNumber(const std::string& path)
+{
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    if (RealFolder(path) != "/proc/" + std::to_string(::getpid()) + "/fd")
+        return std::nullopt;
+    return std::stoi(name);
 }
 
 std::string RandomSuffix()
@@ -273,6 +285,14 @@ void TOutputFile::OpenInPlace()
     const bool fifo = known && S_ISFIFO(info.st_mode);
     // A regular file behind a descriptor's name was opened by the caller's shell: appended to.
     m_appendInPlace = regular;
+    // A file behind one of this process's own descriptors is written through that descriptor, at
+    // its offset: a fresh open would write over what the program prints there too.
+    if (const std::optional<int> own = OwnDescriptorNumber(m_target); own && regular) {
+        m_fd = ::fcntl(*own, F_DUPFD_CLOEXEC, 0);
+        if (m_fd < 0)
+            Raise(errno);
+        return;
+    }
     const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (regular ? O_APPEND : 0);
     for (int pause = 10;; pause = std::min(pause * 2, 250)) {
         m_fd = ::open(m_path.c_str(), flags);

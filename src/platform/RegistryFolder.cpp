@@ -28,5 +28,10 @@ std::string RegistryFolder()
 
 std::string RegistryRootFileName(TRootKey root)
 {
-    return RegistryFolder() + "/" + RootKeyName(root) + ".reg";
+    return RegistryRootFileIn(RegistryFolder(), root);
+}
+
+std::string RegistryRootFileIn(const std::string& folder, TRootKey root)
+{
+    return folder + "/" + RootKeyName(root) + ".reg";
 }

@@ -12,3 +12,5 @@ std::string RegistryFolder();
 
 // "<folder>/HKEY_LOCAL_MACHINE.reg" and "<folder>/HKEY_CURRENT_USER.reg".
 std::string RegistryRootFileName(TRootKey root);
+// The same file in another folder of the store (the one a child run is given).
+std::string RegistryRootFileIn(const std::string& folder, TRootKey root);

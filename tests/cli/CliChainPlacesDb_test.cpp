@@ -66,9 +66,12 @@ TEST_F(CliChain, ReportThatWouldTakeThePlaceOfTheChainsOwnIsRefusedBeforeAnythin
     WriteEarlierFiles("good1");
     fs::create_directories(Path("out/good1/reports"));
     fs::create_symlink(Path("out"), Path("link"));
-    const std::string list = "good1 localhost " + database->Folder() + "\ngood2 localhost " + database->Folder() + "\n";
+    // The first server is this computer named with its port: its database is a file here all the same.
+    const std::string list =
+        "good1 127.0.0.1/3050 " + database->Folder() + "\ngood2 localhost " + database->Folder() + "\n";
     std::ofstream(Path("pharmacies.list"), std::ios::binary) << list;
     fs::create_symlink(Path("pharmacies.list"), Path("list-link"));
+    const std::string settingsFile = Path("Orvanta/registry/HKEY_LOCAL_MACHINE.reg");
     struct TCase {
         const char* What;
         std::string Report;
@@ -89,6 +92,9 @@ TEST_F(CliChain, ReportThatWouldTakeThePlaceOfTheChainsOwnIsRefusedBeforeAnythin
         {"a folder that does not exist", Path("missing/chain.json"),
          "the folder '" + Path("missing") + "' of the report cannot be used: No such file or directory"},
         {"a folder that is a file", Path("pharmacies.list/chain.json"), "is not a folder"},
+        {"the database file of a pharmacy", database->Folder() + "/Medikon2.gdb",
+         "is the database file of 'good1' (line 1)"},
+        {"the settings file the runs read", settingsFile, "is the settings file '" + settingsFile + "'"},
     };
     const auto before = FilesBeneath(Path("out"));
     for (const TCase& c : cases) {

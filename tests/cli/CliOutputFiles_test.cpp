@@ -387,6 +387,22 @@ TEST_F(CliExporter, OutputsThatNameTheFilesOfTheRunAreRefusedBeforeAnythingIsWri
     EXPECT_EQ(Read(settings), settingsBefore);
     EXPECT_TRUE(std::filesystem::is_empty(File("folder")));
 
+    // This computer under other names of its server: the database is the same file.
+    const std::string databaseFolder = std::filesystem::path(database).parent_path().string();
+    for (const std::string host : {"127.0.0.1/3050", "localhost/3050", "LOCALHOST"}) {
+        for (const std::string option : {"--deliveries-file", "--report"}) {
+            SCOPED_TRACE(host + " " + option);
+            const TEnded result = RunProgram({"--from", "01.10.2026", "--to", "31.10.2026", "--host", host,
+                                              "--database-folder", databaseFolder, option, database});
+            EXPECT_EQ(result.Status, 2) << result.Err;
+            EXPECT_EQ(result.Err,
+                      "export-kredora-cli: " + option + ": '" + database + "' is the database file of this run\n");
+        }
+    }
+    ASSERT_EQ(::stat(database.c_str(), &databaseAfter), 0);
+    EXPECT_EQ(databaseAfter.st_ino, databaseBefore.st_ino);
+    EXPECT_EQ(databaseAfter.st_size, databaseBefore.st_size);
+
     // A database file that the server cannot open: the run fails to connect, and its report
     // still may not take the place of that file.
     std::filesystem::create_directory(File("broken"));
@@ -449,6 +465,31 @@ TEST_F(CliExporter, AReportIntoWhatIsNotARegularFileIsWrittenInPlace)
     EXPECT_LT(ended.Status, 2) << ended.Err;
     EXPECT_NE(ended.Out.find("\"path\": \"" + File("checked.txt") + "\""), std::string::npos) << ended.Out;
     EXPECT_TRUE(std::filesystem::is_symlink(File("stdout-link")));
+}
+
+// An import file that is the program's own standard output, a regular file: the lines go through
+// that descriptor at its offset, and the message follows them instead of writing over them.
+TEST_F(CliExporter, AnImportFileThatIsTheProgramsStandardOutputKeepsItsLinesWhole)
+{
+    const std::vector<std::string> period = {"--from", "01.10.2026", "--to", "31.10.2026", "--registry", Registry(),
+                                             "--operations", "deliveries"};
+    const auto Run = [&](const std::string& deliveries, const std::string& out) {
+        std::vector<std::string> args = period;
+        args.insert(args.end(), {"--deliveries-file", deliveries});
+        return TExporterProcess(args, out).Wait();
+    };
+    const TEnded plain = Run(File("plain.txt"), File("plain-stdout.txt"));
+    ASSERT_EQ(plain.Status, 0) << plain.Err;
+    const std::string lines = Read(File("plain.txt"));
+    ASSERT_FALSE(lines.empty());
+
+    std::filesystem::create_symlink("/proc/self/fd/1", File("stdout-link"));
+    const TEnded own = Run(File("stdout-link"), File("stdout.txt"));
+    EXPECT_EQ(own.Status, 0) << own.Err;
+    const std::string out = Read(File("stdout.txt"));
+    ASSERT_GE(out.size(), lines.size());
+    EXPECT_EQ(out.substr(0, lines.size()), lines);
+    EXPECT_EQ(out.find(kSuccessLine), lines.size()) << out.substr(lines.size());
 }
 
 namespace {
