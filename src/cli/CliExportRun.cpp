@@ -67,11 +67,11 @@ private:
 TExportOperations OperationsFor(TCliOperations operations)
 {
     switch (operations) {
-    case TCliOperations::Deliveries: return TExportOperations{1};
-    case TCliOperations::Sales: return TExportOperations{2};
+    case TCliOperations::Deliveries: return TExportOperations{TExportSide::Deliveries};
+    case TCliOperations::Sales: return TExportOperations{TExportSide::Sales};
     case TCliOperations::All: break;
     }
-    return TExportOperations{1, 2};
+    return TExportOperations{TExportSide::Deliveries, TExportSide::Sales};
 }
 
 // The client library waits for the server up to its connect timeout whatever signal comes.
@@ -198,8 +198,8 @@ void TCliExportRun::ReadSettings()
         m_settings->DeliveriesExportFileName = *m_options.DeliveriesFile;
     if (m_options.SalesFile)
         m_settings->SalesExportFileName = *m_options.SalesFile;
-    m_deliveriesFile = m_operations.Contains(1) ? m_settings->DeliveriesExportFileName : "";
-    m_salesFile = m_operations.Contains(2) ? m_settings->SalesExportFileName : "";
+    m_deliveriesFile = m_operations.Contains(TExportSide::Deliveries) ? m_settings->DeliveriesExportFileName : "";
+    m_salesFile = m_operations.Contains(TExportSide::Sales) ? m_settings->SalesExportFileName : "";
 }
 
 void TCliExportRun::CheckDatabase()

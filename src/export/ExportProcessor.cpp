@@ -28,6 +28,12 @@ TExportOperations::TExportOperations(std::initializer_list<int> codes)
         Include(code);
 }
 
+TExportOperations::TExportOperations(std::initializer_list<TExportSide> sides)
+{
+    for (const TExportSide side : sides)
+        Include(OperationCodeOf(side));
+}
+
 void TExportOperations::Include(int code)
 {
     if (code >= 0 && code <= 7)
@@ -76,12 +82,12 @@ void TExportProcessor::Execute(TExportOperations operations, TExportResult& resu
 
 bool TExportProcessor::WritesDeliveries(TExportOperations operations) const
 {
-    return !m_deliveriesFileName.empty() && operations.Contains(1);
+    return !m_deliveriesFileName.empty() && operations.Contains(TExportSide::Deliveries);
 }
 
 bool TExportProcessor::WritesSales(TExportOperations operations) const
 {
-    return !m_salesFileName.empty() && operations.Contains(2);
+    return !m_salesFileName.empty() && operations.Contains(TExportSide::Sales);
 }
 
 bool TExportProcessor::OneFileForBothSides(TExportOperations operations) const

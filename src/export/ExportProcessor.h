@@ -13,13 +13,25 @@
 
 class FbQuery;
 
+// The two sides of an export, each with a file of its own.
+enum class TExportSide { Deliveries, Sales };
+
+// The operation code that selects a side: 1 the deliveries, 2 the sales (the window's list and
+// the stored operations carry these codes).
+constexpr int OperationCodeOf(TExportSide side)
+{
+    return side == TExportSide::Deliveries ? 1 : 2;
+}
+
 // Operation codes 0..7 in one byte; code 1 selects the deliveries side, code 2 the sales side.
 class TExportOperations {
 public:
     TExportOperations() = default;
     explicit TExportOperations(uint8_t bits) : m_bits(bits) {}
     TExportOperations(std::initializer_list<int> codes);
+    TExportOperations(std::initializer_list<TExportSide> sides);
     bool Contains(int code) const { return code >= 0 && code <= 7 && (m_bits >> code) & 1; }
+    bool Contains(TExportSide side) const { return Contains(OperationCodeOf(side)); }
     void Include(int code);
     bool Empty() const { return m_bits == 0; }
     uint8_t Bits() const { return m_bits; }

@@ -81,12 +81,12 @@ bool TMainFrm::CheckDatabaseVersion()
 TExportOperations TMainFrm::CheckedOperations() const
 {
     if (clbOperations->count() > 0 && clbOperations->Checked(0))
-        return TExportOperations{1, 2};
+        return TExportOperations{TExportSide::Deliveries, TExportSide::Sales};
     TExportOperations operations;
     for (int i = 1; i < clbOperations->count(); ++i)
         if (clbOperations->Checked(i))
             operations.Include(clbOperations->ObjectValue(i));
-    return operations.Empty() ? TExportOperations{1, 2} : operations;
+    return operations.Empty() ? TExportOperations{TExportSide::Deliveries, TExportSide::Sales} : operations;
 }
 
 void TMainFrm::ExportData()
