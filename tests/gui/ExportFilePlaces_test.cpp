@@ -28,7 +28,6 @@
 namespace {
 
 const char* const kOldDeliveries = "old deliveries\r\n";
-const char* const kOldSales = "old sales\r\n";
 
 struct TFileState {
     std::string Bytes;
