@@ -81,7 +81,9 @@ std::optional<TChildProcess> TChildProcess::Start(const TLaunch& launch, std::st
     argv.push_back(nullptr);
     const std::string& logPath = launch.OutputFile;
 
-    const int logFd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The child writes its log as it goes, so it cannot be a file put in place at the end; it is
+    // never a link followed elsewhere, and takes the umask like every other output.
+    const int logFd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (logFd < 0) {
         error = "the log file '" + logPath + "' cannot be created: " + std::strerror(errno);
         return std::nullopt;
