@@ -2,6 +2,7 @@
 // order when SIGINT, SIGTERM or SIGHUP arrives while it connects, fetches, writes or closes:
 // status 128 + the signal's number, one line that says so, and never the success message.
 #include "ExporterProcess.h"
+#include "NewContentFile.h"
 #include "TestDatabase.h"
 #include "export/ExportStrings.h"
 #include "platform/RegIniFile.h"
@@ -49,23 +50,6 @@ std::function<bool(const std::string&)> AfterStep(const char* step, const std::s
         const size_t at = err.find(step);
         return at != std::string::npos && err.find(text, at) != std::string::npos;
     };
-}
-
-// The size of the temporary file beside `file` into which a run writes the file's new content
-// (".NAME.xxxxxxxx"), or none while there is no such file.
-std::optional<uintmax_t> NewContentSize(const std::string& file)
-{
-    const std::filesystem::path path(file);
-    const std::string prefix = "." + path.filename().string() + ".";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error)) {
-        if (entry.path().filename().string().rfind(prefix, 0) != 0)
-            continue;
-        const uintmax_t size = std::filesystem::file_size(entry.path(), error);
-        if (!error)
-            return size;
-    }
-    return std::nullopt;
 }
 
 // The run writes lines of the new content of `file`.

@@ -4,6 +4,7 @@
 // is written in place.
 #include "CliExporterFixture.h"
 #include "ExporterProcess.h"
+#include "NewContentFile.h"
 #include "TestDatabase.h"
 #include "platform/RegIniFile.h"
 #include "platform/RegistryFolder.h"
@@ -39,23 +40,6 @@ std::string ReadWhole(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// The size of the temporary file beside `file` into which a run writes the file's new content
-// (".NAME.xxxxxxxx"), or none while there is no such file.
-std::optional<uintmax_t> NewContentSize(const std::string& file)
-{
-    const std::filesystem::path path(file);
-    const std::string prefix = "." + path.filename().string() + ".";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error)) {
-        if (entry.path().filename().string().rfind(prefix, 0) != 0)
-            continue;
-        const uintmax_t size = std::filesystem::file_size(entry.path(), error);
-        if (!error)
-            return size;
-    }
-    return std::nullopt;
 }
 
 // The names in a folder that a run left beside its files (temporary files start with ".").
