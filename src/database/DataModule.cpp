@@ -1,6 +1,7 @@
 #include "DataModule.h"
 
 #include "AppMisc.h"
+#include "DroppableAttachments.h"
 #include "fb/FbError.h"
 #include "platform/DatabaseLocation.h"
 #include "platform/Exception.h"
@@ -11,21 +12,13 @@
 #include "settings/DatabaseCredentials.h"
 #include "settings/StoredWireCompression.h"
 
-#include <ibase.h>
-
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 #include <utility>
 
 namespace {
 
 TDM* g_dataModule = nullptr;
-// The attachment that DropAttachment drops, from any thread; 0 while none is open. The lock
-// keeps a drop and the program's own detach of the same attachment apart.
-std::mutex g_droppableLock;
-uint32_t g_droppableHandle = 0;
-
 const char* const kMedikonKey = "Software\\Orvanta\\Medikon2";
 const char* const kToolOptionsKey = "Software\\Orvanta\\ExportKredora\\Options";
 const int kConnectTimeoutSeconds = 10;
@@ -76,10 +69,7 @@ bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
         m_wireCompression = m_wireCompressionOverride ? *m_wireCompressionOverride : ReadStoredWireCompression();
         m_database.SetWireCompression(AsksForWireCompression(*m_wireCompression, host));
         m_database.Open();
-        {
-            const std::lock_guard lock(g_droppableLock);
-            g_droppableHandle = *m_database.Handle();
-        }
+        DroppableAttachments::Add(*m_database.Handle());
         m_transaction.StartTransaction();
         return true;
     } catch (const ERegistryException& error) {
@@ -184,22 +174,12 @@ void TDM::CloseDatabase()
 
 void TDM::WithdrawDroppableHandle()
 {
-    const std::lock_guard lock(g_droppableLock);
-    if (g_droppableHandle == *m_database.Handle())
-        g_droppableHandle = 0;
+    DroppableAttachments::Withdraw(*m_database.Handle());
 }
 
 void TDM::DropAttachment()
 {
-    const std::lock_guard lock(g_droppableLock);
-    isc_db_handle handle = g_droppableHandle;
-    if (handle == 0)
-        return;
-    ISC_STATUS_ARRAY status;
-    // Dropping the attachment ends a running fetch at once; a cancel request would wait for
-    // the server to reach a point where it looks for one, which in a stored procedure's sort
-    // can take seconds.
-    fb_cancel_operation(status, &handle, fb_cancel_abort);
+    DroppableAttachments::DropAll();
 }
 
 bool TDM::Connected() const

@@ -66,9 +66,9 @@ public:
     FbTransaction& Transaction() { return m_transaction; }
 
     // "127.0.0.1:" + path for this computer, else host + ":" + path.
-    // Drops the attachment of the data module that connected last, so that a statement
-    // running on it ends at once with an error; safe from any thread (the watcher of the
-    // termination signals calls it).
+    // Drops every attachment of the program (this data module's and the run's own), so that
+    // a statement running on any of them ends at once with an error; safe from any thread
+    // (the watcher of the termination signals calls it).
     static void DropAttachment();
 
     static std::string DatabaseNameFor(const std::string& host, const std::string& folder);

@@ -3,6 +3,8 @@
 #include "AppMisc.h"
 #include "DataModule.h"
 
+#include <set>
+
 const char* const kRequiredStoredProcs[6] = {
     "SP_VIEW_DELIVERY_ITEMS",
     "SP_VIEW_STAT_DEL_COR_INVOICE",
@@ -24,10 +26,29 @@ bool StoredProcExists(const std::string& procedureName)
     return !query->IsEmpty();
 }
 
+namespace {
+
+// "'A','B',..." of the required procedures (the program's own constants).
+std::string RequiredStoredProcList()
+{
+    std::string list;
+    for (const char* name : kRequiredStoredProcs)
+        list += std::string(list.empty() ? "" : ",") + "'" + name + "'";
+    return list;
+}
+
+} // namespace
+
 bool CheckStoredProcs(std::string& message)
 {
+    // One query for all of them: over a slow line each query costs round trips.
+    const auto query = OpenQueryFmt(
+        "SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN (%s)", {RequiredStoredProcList()});
+    std::set<std::string> found;
+    for (query->First(); !query->Eof(); query->Next())
+        found.insert(query->Fields(0).AsString());
     for (const char* name : kRequiredStoredProcs) {
-        if (!StoredProcExists(name)) {
+        if (found.count(name) == 0) {
             message = FormatText("Не мога да намеря процедурата %s в базата данни!", {name});
             return false;
         }

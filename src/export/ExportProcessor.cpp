@@ -6,6 +6,8 @@
 #include "SQLCommands.h"
 #include "Sale.h"
 #include "database/AppMisc.h"
+#include "database/DataModule.h"
+#include "database/QueryPrefetch.h"
 #include "platform/SameFile.h"
 #include "platform/ScopeExit.h"
 #include "platform/TerminationSignals.h"
@@ -68,6 +70,9 @@ void TExportProcessor::Execute(TExportOperations operations, TExportResult& resu
     ThrowIfTerminationRequested();
     try {
         HoldFiles(operations);
+        TQueryPrefetch queries(DM().Database(), PlannedQueries(operations));
+        m_queries = &queries;
+        TScopeExit forget([this] { m_queries = nullptr; });
         const bool deliveriesExported = ExportDeliveriesFile(operations);
         const bool salesExported = ExportSalesFile(operations);
         result.DeliveriesExported = deliveriesExported;
@@ -152,19 +157,37 @@ void TExportProcessor::SetWaitMessage(const std::string& text)
     m_waitForm->RepaintNow();
 }
 
-void TExportProcessor::OpenQueryWithTexts(FbQuery& query, const TExportStepTexts& texts)
+// The queries of the steps that Execute runs, in their order.
+std::vector<TQuerySpec> TExportProcessor::PlannedQueries(TExportOperations operations) const
+{
+    std::vector<TQuerySpec> queries;
+    if (WritesDeliveries(operations)) {
+        queries.push_back(DeliveriesQuery());
+        queries.push_back(DeliveryCorrectionsQuery());
+    }
+    if (WritesSales(operations)) {
+        queries.push_back(SalesQuery());
+        queries.push_back(WriteOffsQuery());
+        queries.push_back(SalesReportsQuery(kAllPaymentTypes));
+        queries.push_back(HealthFundInvoicesQuery());
+    }
+    return queries;
+}
+
+std::unique_ptr<FbQuery> TExportProcessor::OpenStepQuery(const TQuerySpec& spec, const TExportStepTexts& texts)
 {
     SetWaitMessage(texts.Fetching);
     TScopeExit reset([this] { SetWaitMessage(std::string()); });
-    query.Open();
+    return m_queries ? m_queries->TakeNext(spec) : OpenQuerySpec(spec);
 }
 
-void TExportProcessor::RunStep(TExportStep step, FbQuery& query, const TExportStepTexts& texts, TExportFile& file,
-                               const LineFunction& lineOf)
+void TExportProcessor::RunStep(TExportStep step, const TQuerySpec& spec, const TExportStepTexts& texts,
+                               TExportFile& file, const LineFunction& lineOf)
 {
     if (m_lineObserver)
         m_lineObserver->StepStarted(step);
-    OpenQueryWithTexts(query, texts);
+    const std::unique_ptr<FbQuery> owned = OpenStepQuery(spec, texts);
+    FbQuery& query = *owned;
     if (query.IsEmpty())
         return;
     int recordCount = 0;
@@ -191,69 +214,91 @@ void TExportProcessor::RunStep(TExportStep step, FbQuery& query, const TExportSt
 }
 
 template <class TRecord>
-void TExportProcessor::RunRecordStep(TExportStep step, FbQuery& query, const TExportStepTexts& texts,
+void TExportProcessor::RunRecordStep(TExportStep step, const TQuerySpec& spec, const TExportStepTexts& texts,
                                      TExportFile& file)
 {
-    RunStep(step, query, texts, file, [](const FbQuery& row) {
+    RunStep(step, spec, texts, file, [](const FbQuery& row) {
         TRecord record;
         record.ReadFromQuery(row);
         return record.BuildExportLine();
     });
 }
 
+TQuerySpec TExportProcessor::DeliveriesQuery() const
+{
+    return {kDeliveriesSQL, {"START_DATE", "END_DATE", "DELIVERY_TYPE_ID"},
+            {Variant(StartDate), Variant(EndDate), Variant(DeliveryTypeId)}};
+}
+
+TQuerySpec TExportProcessor::DeliveryCorrectionsQuery() const
+{
+    // The corrections procedure knows the health fund as type 6.
+    const int32_t deliveryType = DeliveryTypeId == 2 ? 6 : DeliveryTypeId;
+    return {kDeliveryCorrectionsSQL, {"START_DATE", "END_DATE", "DELIVERY_TYPE_ID"},
+            {Variant(StartDate), Variant(EndDate), Variant(deliveryType)}};
+}
+
+TQuerySpec TExportProcessor::SalesQuery() const
+{
+    const TSettings& settings = AppSettings();
+    return {FormatText(kSalesSQLTemplate, {SalesFilterSQL(SaleTypeId)}),
+            {"START_DATE", "END_DATE", "SALE_HAS_INVOICE", "IS_TICKET_PRINTED", "REMOVE_POSTPONED_SALES"},
+            {Variant(StartDate), Variant(EndDate), FlagOrNull(settings.ExportSalesWhenHasInvoice, "T"),
+             FlagOrNull(settings.ExportSalesWhenTicketIsPrinted, "T"), Variant("F")}};
+}
+
+TQuerySpec TExportProcessor::WriteOffsQuery() const
+{
+    return {FormatText(kWriteOffsSQLTemplate, {WriteOffsFilterSQL(SaleTypeId)}), {"START_DATE", "END_DATE"},
+            {Variant(StartDate), Variant(EndDate)}};
+}
+
+TQuerySpec TExportProcessor::SalesReportsQuery(TPaymentTypes paymentTypes) const
+{
+    const TSettings& settings = AppSettings();
+    return {FormatText(kSalesReportsSQLTemplate, {BuildPaymentTypeFilter(paymentTypes)}),
+            {"START_DATE", "END_DATE", "SALE_TYPE_ID", "REMOVE_POSTPONED_SALES", "SALE_HAS_INVOICE",
+             "IS_TICKET_PRINTED"},
+            {Variant(StartDate), Variant(EndDate), Variant(SaleTypeId), Variant("F"),
+             FlagOrNull(settings.ExportSalesWhenHasInvoice, "F"),
+             FlagOrNull(settings.ExportSalesWhenTicketIsPrinted, "F")}};
+}
+
+TQuerySpec TExportProcessor::HealthFundInvoicesQuery() const
+{
+    return {kHealthFundInvoicesSQL, {"START_DATE", "END_DATE"}, {Variant(StartDate), Variant(EndDate)}};
+}
+
 void TExportProcessor::ExportDeliveries()
 {
-    const auto query = CreateQuery(kDeliveriesSQL);
-    SetQueryParams(*query, {"START_DATE", "END_DATE", "DELIVERY_TYPE_ID"},
-                   {Variant(StartDate), Variant(EndDate), Variant(DeliveryTypeId)});
-    RunRecordStep<TDelivery>(TExportStep::Deliveries, *query, ExportStrings::Deliveries, m_deliveriesFile);
+    RunRecordStep<TDelivery>(TExportStep::Deliveries, DeliveriesQuery(), ExportStrings::Deliveries,
+                             m_deliveriesFile);
 }
 
 void TExportProcessor::ExportDeliveryCorrections()
 {
-    const auto query = CreateQuery(kDeliveryCorrectionsSQL);
-    // The corrections procedure knows the health fund as type 6.
-    const int32_t deliveryType = DeliveryTypeId == 2 ? 6 : DeliveryTypeId;
-    SetQueryParams(*query, {"START_DATE", "END_DATE", "DELIVERY_TYPE_ID"},
-                   {Variant(StartDate), Variant(EndDate), Variant(deliveryType)});
-    RunRecordStep<TDeliveryCorrectionInvoice>(TExportStep::DeliveryCorrections, *query,
+    RunRecordStep<TDeliveryCorrectionInvoice>(TExportStep::DeliveryCorrections, DeliveryCorrectionsQuery(),
                                               ExportStrings::DeliveryCorrections, m_deliveriesFile);
 }
 
 void TExportProcessor::ExportSales()
 {
-    const TSettings& settings = AppSettings();
-    const auto query = CreateQueryFmt(kSalesSQLTemplate, {SalesFilterSQL(SaleTypeId)});
-    SetQueryParams(*query, {"START_DATE", "END_DATE", "SALE_HAS_INVOICE", "IS_TICKET_PRINTED", "REMOVE_POSTPONED_SALES"},
-                   {Variant(StartDate), Variant(EndDate), FlagOrNull(settings.ExportSalesWhenHasInvoice, "T"),
-                    FlagOrNull(settings.ExportSalesWhenTicketIsPrinted, "T"), Variant("F")});
-    RunRecordStep<TSale>(TExportStep::Sales, *query, ExportStrings::Sales, m_salesFile);
+    RunRecordStep<TSale>(TExportStep::Sales, SalesQuery(), ExportStrings::Sales, m_salesFile);
 }
 
 void TExportProcessor::ExportWriteOffs()
 {
-    const auto query = CreateQueryFmt(kWriteOffsSQLTemplate, {WriteOffsFilterSQL(SaleTypeId)});
-    SetQueryParams(*query, {"START_DATE", "END_DATE"}, {Variant(StartDate), Variant(EndDate)});
-    RunRecordStep<TIzpiswane>(TExportStep::WriteOffs, *query, ExportStrings::WriteOffs, m_salesFile);
+    RunRecordStep<TIzpiswane>(TExportStep::WriteOffs, WriteOffsQuery(), ExportStrings::WriteOffs, m_salesFile);
 }
 
 void TExportProcessor::ExportSalesReports(TPaymentTypes paymentTypes)
 {
-    const TSettings& settings = AppSettings();
-    const auto query = CreateQueryFmt(kSalesReportsSQLTemplate, {BuildPaymentTypeFilter(paymentTypes)});
-    SetQueryParams(*query,
-                   {"START_DATE", "END_DATE", "SALE_TYPE_ID", "REMOVE_POSTPONED_SALES", "SALE_HAS_INVOICE",
-                    "IS_TICKET_PRINTED"},
-                   {Variant(StartDate), Variant(EndDate), Variant(SaleTypeId), Variant("F"),
-                    FlagOrNull(settings.ExportSalesWhenHasInvoice, "F"),
-                    FlagOrNull(settings.ExportSalesWhenTicketIsPrinted, "F")});
-    RunRecordStep<TSalesReport>(TExportStep::SalesReports, *query, ExportStrings::SalesReports, m_salesFile);
+    RunRecordStep<TSalesReport>(TExportStep::SalesReports, SalesReportsQuery(paymentTypes),
+                                ExportStrings::SalesReports, m_salesFile);
 }
 
 void TExportProcessor::ExportHealthFundInvoices()
 {
-    const auto query = CreateQuery(kHealthFundInvoicesSQL);
-    SetQueryParams(*query, {"START_DATE", "END_DATE"}, {Variant(StartDate), Variant(EndDate)});
-    RunStep(TExportStep::HealthFundInvoices, *query, ExportStrings::HealthFundInvoices, m_salesFile,
-            BuildHealthFundInvoiceLine);
+    RunStep(TExportStep::HealthFundInvoices, HealthFundInvoicesQuery(), ExportStrings::HealthFundInvoices,
+            m_salesFile, BuildHealthFundInvoiceLine);
 }

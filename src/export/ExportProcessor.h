@@ -4,12 +4,14 @@
 #include "ExportInterfaces.h"
 #include "ExportLineObserver.h"
 #include "ExportStrings.h"
+#include "database/QueryPrefetch.h"
 #include "platform/DateTime.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class FbQuery;
 
@@ -95,11 +97,19 @@ private:
     bool ExportDeliveriesFile(TExportOperations operations);
     bool ExportSalesFile(TExportOperations operations);
     void CommitSide(TExportFile& file);
-    void OpenQueryWithTexts(FbQuery& query, const TExportStepTexts& texts);
-    void RunStep(TExportStep step, FbQuery& query, const TExportStepTexts& texts, TExportFile& file,
+    TQuerySpec DeliveriesQuery() const;
+    TQuerySpec DeliveryCorrectionsQuery() const;
+    TQuerySpec SalesQuery() const;
+    TQuerySpec WriteOffsQuery() const;
+    TQuerySpec SalesReportsQuery(TPaymentTypes paymentTypes) const;
+    TQuerySpec HealthFundInvoicesQuery() const;
+    std::vector<TQuerySpec> PlannedQueries(TExportOperations operations) const;
+    // The step's query with its rows: fetched ahead during Execute, else here.
+    std::unique_ptr<FbQuery> OpenStepQuery(const TQuerySpec& spec, const TExportStepTexts& texts);
+    void RunStep(TExportStep step, const TQuerySpec& spec, const TExportStepTexts& texts, TExportFile& file,
                  const LineFunction& lineOf);
     template <class TRecord>
-    void RunRecordStep(TExportStep step, FbQuery& query, const TExportStepTexts& texts, TExportFile& file);
+    void RunRecordStep(TExportStep step, const TQuerySpec& spec, const TExportStepTexts& texts, TExportFile& file);
 
     IExportWaitWindow* m_waitForm;
     IExportProgress* m_progress;
@@ -109,4 +119,5 @@ private:
     std::string m_salesFileName;
     TExportFile m_deliveriesFile;
     TExportFile m_salesFile;
+    TQueryPrefetch* m_queries = nullptr;  // while Execute runs
 };

@@ -88,6 +88,16 @@ void FbDatabase::SetWireCompression(bool compress)
     m_wireCompression = compress;
 }
 
+void FbDatabase::SetUpLike(const FbDatabase& other)
+{
+    m_name = other.m_name;
+    m_user = other.m_user;
+    m_password = other.m_password;
+    m_charset = other.m_charset;
+    m_connectTimeout = other.m_connectTimeout;
+    m_wireCompression = other.m_wireCompression;
+}
+
 void FbDatabase::Open()
 {
     if (Connected())

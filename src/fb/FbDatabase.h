@@ -26,6 +26,10 @@ public:
     // that cannot compress still attaches, uncompressed.
     void SetWireCompression(bool compress);
 
+    // Everything Open needs, taken from another attachment's settings (a second attachment to
+    // the same database as the same user).
+    void SetUpLike(const FbDatabase& other);
+
     void Open();   // throws EDatabaseError with the server's text
     // Never throws. Ends the transactions still active on the attachment (commit, or rollback
     // when the commit fails), then detaches (or drops a broken attachment).

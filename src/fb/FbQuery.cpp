@@ -235,6 +235,11 @@ void FbQuery::Last()
     q.AtBof = count == 0;
 }
 
+size_t FbQuery::CachedBytes() const
+{
+    return m_impl->Rows.ArenaBytes();
+}
+
 int FbQuery::RecNo() const
 {
     const Impl& q = *m_impl;

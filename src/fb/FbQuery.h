@@ -107,6 +107,8 @@ public:
     void Prior();
     void Last();
     int RecNo() const;  // 1-based, 0 when empty
+    // Bytes the fetched rows take in memory.
+    size_t CachedBytes() const;
 
     using Bookmark = int;
     Bookmark GetBookmark() const;

@@ -70,12 +70,19 @@ int RunEventLoop()
     return QApplication::exec();
 }
 
-// The program's main thread sleeps until the database server answers: the client library
-// polls its one socket without a time limit, or reads from it. (The kernel's syscall file of a
-// sleeping thread: the call's number, then its arguments in hex.)
-bool MainThreadWaitsForTheServer()
+bool IsSocket(int fd)
 {
-    const std::string task = "/proc/self/task/" + std::to_string(::getpid());
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+    return target.string().starts_with("socket:");
+}
+
+// A thread of this process sleeps until the database server answers: the client library polls
+// one socket without a time limit, or reads from it. (The kernel's syscall file of a sleeping
+// thread: the call's number, then its arguments in hex; poll's first one points at the polled
+// descriptors, in this process's own memory.)
+bool ThreadWaitsForTheServer(const std::string& task, long* call = nullptr)
+{
     std::string stat;
     std::getline(std::ifstream(task + "/stat"), stat);
     const size_t state = stat.rfind(')');
@@ -84,17 +91,37 @@ bool MainThreadWaitsForTheServer()
     long number = -1;
     std::string first, second, third;
     std::ifstream(task + "/syscall") >> number >> first >> second >> third;
+    if (call)
+        *call = number;
     if (third.empty())
         return false;
-    if (number == SYS_poll)
-        return std::stoull(second, nullptr, 16) == 1 &&
-               (std::stoull(third, nullptr, 16) & 0xFFFFFFFFull) == 0xFFFFFFFFull;  // one descriptor, time -1
+    if (number == SYS_poll) {
+        if (std::stoull(second, nullptr, 16) != 1 || (std::stoull(third, nullptr, 16) & 0xFFFFFFFFull) != 0xFFFFFFFFull)
+            return false;  // one descriptor, time -1
+        const auto* polled = reinterpret_cast<const pollfd*>(std::stoull(first, nullptr, 16));
+        return IsSocket(polled->fd);
+    }
     if (number != SYS_read && number != SYS_recvfrom && number != SYS_recvmsg)
         return false;
+    return IsSocket(static_cast<int>(std::stoul(first, nullptr, 16)));
+}
+
+// The program's main thread waits for the server's rows: it reads them itself, or it sleeps
+// until a thread that fetches them ahead of it has them.
+bool MainThreadWaitsForTheServer()
+{
+    const std::string tasks = "/proc/self/task/";
+    const std::string main = std::to_string(::getpid());
+    long call = -1;
+    if (ThreadWaitsForTheServer(tasks + main, &call))
+        return true;
+    if (call != SYS_futex)
+        return false;
     std::error_code error;
-    const auto target =
-        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(std::stoul(first, nullptr, 16)), error);
-    return target.string().starts_with("socket:");
+    for (const auto& entry : std::filesystem::directory_iterator(tasks, error))
+        if (entry.path().filename() != main && ThreadWaitsForTheServer(entry.path().string()))
+            return true;
+    return false;
 }
 
 // Records and closes every modal box that opens while it lives.

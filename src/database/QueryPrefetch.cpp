@@ -1,0 +1,194 @@
+#include "QueryPrefetch.h"
+
+#include "AppMisc.h"
+#include "DroppableAttachments.h"
+#include "fb/FbDatabase.h"
+#include "fb/FbQuery.h"
+#include "fb/FbTransaction.h"
+#include "platform/Exception.h"
+#include "platform/TerminationSignals.h"
+
+#include <utility>
+
+namespace {
+
+std::unique_ptr<FbQuery> OpenOn(FbDatabase& database, FbTransaction& transaction, const TQuerySpec& spec)
+{
+    auto query = std::make_unique<FbQuery>(database, transaction);
+    query->SetSQL(spec.Sql);
+    SetQueryParams(*query, spec.ParamNames, spec.ParamValues);
+    query->Open();
+    return query;
+}
+
+} // namespace
+
+std::unique_ptr<FbQuery> OpenQuerySpec(const TQuerySpec& spec)
+{
+    auto query = CreateQuery(spec.Sql);
+    SetQueryParams(*query, spec.ParamNames, spec.ParamValues);
+    query->Open();
+    return query;
+}
+
+// One attachment with its transaction, and the thread that fetches on it.
+class TQueryPrefetch::Lane {
+public:
+    explicit Lane(const FbDatabase& like) : m_transaction(m_database) { m_database.SetUpLike(like); }
+
+    bool Attached() const { return m_database.Connected(); }
+
+    // Returns the handle a drop ends the attachment by.
+    uint32_t Attach()
+    {
+        m_database.Open();
+        DroppableAttachments::Add(*m_database.Handle());
+        m_transaction.StartTransaction();
+        return *m_database.Handle();
+    }
+
+    std::unique_ptr<FbQuery> Open(const TQuerySpec& spec) { return OpenOn(m_database, m_transaction, spec); }
+
+    // After the thread has ended and every query of the attachment is gone.
+    void End(bool commit) noexcept
+    {
+        if (!Attached())
+            return;
+        DroppableAttachments::Withdraw(*m_database.Handle());
+        try {
+            if (m_transaction.InTransaction()) {
+                if (commit)
+                    m_transaction.Commit();
+                else
+                    m_transaction.Rollback();
+            }
+        } catch (...) {
+            m_transaction.Reset();  // a dropped attachment has no transaction left to end
+        }
+        m_database.Close();
+    }
+
+    std::thread Thread;
+    uint32_t Handle = 0;  // under the prefetch's lock
+
+private:
+    FbDatabase m_database;
+    FbTransaction m_transaction;
+};
+
+TQueryPrefetch::TQueryPrefetch(const FbDatabase& like, std::vector<TQuerySpec> queries, size_t bytesAhead)
+    : m_queries(std::move(queries)), m_fetched(m_queries.size()), m_bytesAhead(bytesAhead)
+{
+    const size_t laneCount = std::min(kLanes, m_queries.size());
+    try {
+        for (size_t i = 0; i < laneCount; ++i) {
+            m_lanes.push_back(std::make_unique<Lane>(like));
+            Lane& lane = *m_lanes.back();
+            lane.Thread = std::thread([this, &lane] { RunLane(lane); });
+        }
+    } catch (...) {
+        StopLanes();
+        throw;
+    }
+}
+
+TQueryPrefetch::~TQueryPrefetch()
+{
+    StopLanes();
+}
+
+void TQueryPrefetch::StopLanes()
+{
+    bool abandoned = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        abandoned = m_failed || m_taken < m_queries.size();
+        // A statement still running ends at once instead of fetching rows nobody takes.
+        if (abandoned)
+            for (const auto& lane : m_lanes)
+                if (lane->Handle != 0)
+                    DroppableAttachments::Drop(lane->Handle);
+    }
+    m_changed.notify_all();
+    for (const auto& lane : m_lanes)
+        if (lane->Thread.joinable())
+            lane->Thread.join();
+    m_fetched.clear();  // the queries go before their attachments
+    for (const auto& lane : m_lanes)
+        lane->End(!abandoned);
+    m_lanes.clear();
+}
+
+// Under the lock.
+bool TQueryPrefetch::MayStartNext() const
+{
+    return m_next == m_taken || m_bytesHeld < m_bytesAhead;
+}
+
+bool TQueryPrefetch::NextIndex(size_t& index)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_stopping || m_next >= m_queries.size() || MayStartNext(); });
+    if (m_stopping || m_next >= m_queries.size())
+        return false;
+    index = m_next++;
+    return true;
+}
+
+void TQueryPrefetch::Deliver(size_t index, Fetched fetched)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        fetched.Done = true;
+        if (fetched.Query)
+            m_bytesHeld += fetched.Query->CachedBytes();
+        m_fetched[index] = std::move(fetched);
+    }
+    m_changed.notify_all();
+}
+
+void TQueryPrefetch::RunLane(Lane& lane)
+{
+    size_t index = 0;
+    while (NextIndex(index)) {
+        Fetched fetched;
+        try {
+            if (!lane.Attached()) {
+                const uint32_t handle = lane.Attach();
+                const std::lock_guard lock(m_mutex);
+                lane.Handle = handle;
+            }
+            // A signal that came while attaching found nothing to drop here.
+            ThrowIfTerminationRequested();
+            fetched.Query = lane.Open(m_queries[index]);
+        } catch (...) {
+            fetched.Error = std::current_exception();
+        }
+        const bool failed = static_cast<bool>(fetched.Error);
+        Deliver(index, std::move(fetched));
+        // The attachment may be broken; the other lane fetches the queries after this one.
+        if (failed)
+            return;
+    }
+}
+
+std::unique_ptr<FbQuery> TQueryPrefetch::TakeNext(const TQuerySpec& spec)
+{
+    std::unique_lock lock(m_mutex);
+    KREDORA_ASSERT(m_taken < m_queries.size() && m_queries[m_taken].Sql == spec.Sql,
+                   "The run takes its queries in the order they were planned");
+    const size_t index = m_taken;
+    m_changed.wait(lock, [this, index] { return m_fetched[index].Done; });
+    Fetched fetched = std::move(m_fetched[index]);
+    ++m_taken;
+    if (fetched.Query)
+        m_bytesHeld -= fetched.Query->CachedBytes();
+    if (fetched.Error)
+        m_failed = true;
+    lock.unlock();
+    m_changed.notify_all();
+    if (fetched.Error)
+        std::rethrow_exception(fetched.Error);
+    return std::move(fetched.Query);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/Variant.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class FbDatabase;
+class FbQuery;
+
+// A query of a run: its text and the values of its :NAME parameters.
+struct TQuerySpec {
+    std::string Sql;
+    std::vector<std::string> ParamNames;
+    std::vector<Variant> ParamValues;
+};
+
+// The query on the data module's connection, executed and every row fetched.
+std::unique_ptr<FbQuery> OpenQuerySpec(const TQuerySpec& spec);
+
+// Fetches the rows of a run's queries, in the run's order, on two attachments of its own, so
+// that the server works on one query while the rows of another travel and the run finds its
+// rows waiting. Over a slow line most of a run's time is the server's work and the transfer,
+// one after the other; here they overlap. A lane starts a query ahead of the one the run waits
+// for only while the rows fetched and not yet taken hold less than `bytesAhead`, which bounds
+// the memory a run needs beyond the rows it works on.
+//
+// The attachments are droppable: a termination signal ends their statements with an error,
+// which the run meets where it takes that query.
+class TQueryPrefetch {
+public:
+    static constexpr size_t kLanes = 2;
+    static constexpr size_t kBytesAhead = size_t{64} << 20;
+
+    // `like`: the connection whose database, login and wire settings the attachments take.
+    TQueryPrefetch(const FbDatabase& like, std::vector<TQuerySpec> queries, size_t bytesAhead = kBytesAhead);
+    // Ends the attachments: a statement still running is dropped. Never throws.
+    ~TQueryPrefetch();
+    TQueryPrefetch(const TQueryPrefetch&) = delete;
+    TQueryPrefetch& operator=(const TQueryPrefetch&) = delete;
+
+    // The next query of the run with its rows, once they are fetched; `spec` is the query the
+    // run expects there. Raises the error its attachment or its statement met.
+    std::unique_ptr<FbQuery> TakeNext(const TQuerySpec& spec);
+
+private:
+    struct Fetched {
+        std::unique_ptr<FbQuery> Query;
+        std::exception_ptr Error;
+        bool Done = false;
+    };
+    class Lane;
+
+    void RunLane(Lane& lane);
+    bool MayStartNext() const;
+    bool NextIndex(size_t& index);
+    void Deliver(size_t index, Fetched fetched);
+    void StopLanes();
+
+    std::vector<TQuerySpec> m_queries;
+    std::vector<Fetched> m_fetched;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_next = 0;   // the next query a lane starts
+    size_t m_taken = 0;  // queries the run has taken
+    size_t m_bytesHeld = 0;  // rows fetched and not yet taken
+    size_t m_bytesAhead;
+    bool m_stopping = false;
+    bool m_failed = false;
+    std::vector<std::unique_ptr<Lane>> m_lanes;
+};
