@@ -8,6 +8,7 @@
 #include "platform/Exception.h"
 #include "platform/TerminationSignals.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -80,16 +81,8 @@ TQueryPrefetch::TQueryPrefetch(const FbDatabase& like, std::vector<TQuerySpec> q
     : m_queries(std::move(queries)), m_fetched(m_queries.size()), m_bytesAhead(bytesAhead)
 {
     const size_t laneCount = std::min(kLanes, m_queries.size());
-    try {
-        for (size_t i = 0; i < laneCount; ++i) {
-            m_lanes.push_back(std::make_unique<Lane>(like));
-            Lane& lane = *m_lanes.back();
-            lane.Thread = std::thread([this, &lane] { RunLane(lane); });
-        }
-    } catch (...) {
-        StopLanes();
-        throw;
-    }
+    for (size_t i = 0; i < laneCount; ++i)
+        StartLane(like);
 }
 
 TQueryPrefetch::~TQueryPrefetch()
@@ -97,13 +90,33 @@ TQueryPrefetch::~TQueryPrefetch()
     StopLanes();
 }
 
-void TQueryPrefetch::StopLanes()
+// A lane that cannot start (no thread, no memory) leaves its queries to the others, or to the
+// run itself.
+void TQueryPrefetch::StartLane(const FbDatabase& like) noexcept
+{
+    try {
+        auto lane = std::make_unique<Lane>(like);
+        const std::lock_guard lock(m_mutex);
+        Lane& started = *lane;
+        m_lanes.push_back(std::move(lane));
+        ++m_lanesRunning;
+        try {
+            started.Thread = std::thread([this, &started] { RunLane(started); });
+        } catch (...) {
+            --m_lanesRunning;
+            m_lanes.pop_back();
+        }
+    } catch (...) {
+    }
+}
+
+void TQueryPrefetch::StopLanes() noexcept
 {
     bool abandoned = false;
     {
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
-        abandoned = m_failed || m_taken < m_queries.size();
+        abandoned = m_taken < m_queries.size();
         // A statement still running ends at once instead of fetching rows nobody takes.
         if (abandoned)
             for (const auto& lane : m_lanes)
@@ -148,29 +161,37 @@ void TQueryPrefetch::Deliver(size_t index, Fetched fetched)
     m_changed.notify_all();
 }
 
-void TQueryPrefetch::RunLane(Lane& lane)
+void TQueryPrefetch::RunLane(Lane& lane) noexcept
 {
-    size_t index = 0;
-    while (NextIndex(index)) {
-        Fetched fetched;
-        try {
-            if (!lane.Attached()) {
-                const uint32_t handle = lane.Attach();
-                const std::lock_guard lock(m_mutex);
-                lane.Handle = handle;
+    try {
+        size_t index = 0;
+        while (NextIndex(index)) {
+            Fetched fetched;
+            try {
+                if (!lane.Attached()) {
+                    const uint32_t handle = lane.Attach();
+                    const std::lock_guard lock(m_mutex);
+                    lane.Handle = handle;
+                }
+                fetched.Query = lane.Open(m_queries[index]);
+            } catch (...) {
+                // The run fetches this query itself, on its own connection: what failed here
+                // (the attachment, a resource, the statement) fails there again with the run's
+                // own error, or does not.
             }
-            // A signal that came while attaching found nothing to drop here.
-            ThrowIfTerminationRequested();
-            fetched.Query = lane.Open(m_queries[index]);
-        } catch (...) {
-            fetched.Error = std::current_exception();
+            const bool failed = !fetched.Query;
+            Deliver(index, std::move(fetched));
+            if (failed)
+                break;
         }
-        const bool failed = static_cast<bool>(fetched.Error);
-        Deliver(index, std::move(fetched));
-        // The attachment may be broken; the other lane fetches the queries after this one.
-        if (failed)
-            return;
+    } catch (...) {
+        // the lane ends; the run fetches what it did not
     }
+    {
+        const std::lock_guard lock(m_mutex);
+        --m_lanesRunning;
+    }
+    m_changed.notify_all();
 }
 
 std::unique_ptr<FbQuery> TQueryPrefetch::TakeNext(const TQuerySpec& spec)
@@ -179,16 +200,19 @@ std::unique_ptr<FbQuery> TQueryPrefetch::TakeNext(const TQuerySpec& spec)
     KREDORA_ASSERT(m_taken < m_queries.size() && m_queries[m_taken].Sql == spec.Sql,
                    "The run takes its queries in the order they were planned");
     const size_t index = m_taken;
-    m_changed.wait(lock, [this, index] { return m_fetched[index].Done; });
-    Fetched fetched = std::move(m_fetched[index]);
+    // No lane left to start it: the run fetches it itself.
+    const auto unstartable = [this, index] { return index >= m_next && m_lanesRunning == 0; };
+    m_changed.wait(lock, [this, index, &unstartable] { return m_fetched[index].Done || unstartable(); });
+    m_next = std::max(m_next, index + 1);
+    std::unique_ptr<FbQuery> query = std::move(m_fetched[index].Query);
     ++m_taken;
-    if (fetched.Query)
-        m_bytesHeld -= fetched.Query->CachedBytes();
-    if (fetched.Error)
-        m_failed = true;
+    if (query)
+        m_bytesHeld -= query->CachedBytes();
     lock.unlock();
     m_changed.notify_all();
-    if (fetched.Error)
-        std::rethrow_exception(fetched.Error);
-    return std::move(fetched.Query);
+    if (query)
+        return query;
+    // A signal drops the lanes' attachments as well as the run's own.
+    ThrowIfTerminationRequested();
+    return OpenQuerySpec(spec);
 }

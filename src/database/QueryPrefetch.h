@@ -4,7 +4,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,8 +30,10 @@ std::unique_ptr<FbQuery> OpenQuerySpec(const TQuerySpec& spec);
 // for only while the rows fetched and not yet taken hold less than `bytesAhead`, which bounds
 // the memory a run needs beyond the rows it works on.
 //
-// The attachments are droppable: a termination signal ends their statements with an error,
-// which the run meets where it takes that query.
+// The attachments are droppable: a termination signal ends their statements. A query that a
+// lane could not fetch (no attachment, no thread, no memory, a failed statement) the run
+// fetches itself on its own connection where it takes it, so that a lane's trouble never
+// fails a run that would have succeeded without it, and a real error is the run's own.
 class TQueryPrefetch {
 public:
     static constexpr size_t kLanes = 2;
@@ -46,22 +47,22 @@ public:
     TQueryPrefetch& operator=(const TQueryPrefetch&) = delete;
 
     // The next query of the run with its rows, once they are fetched; `spec` is the query the
-    // run expects there. Raises the error its attachment or its statement met.
+    // run expects there. Raises the error of the run's own fetch, or ETerminationRequested.
     std::unique_ptr<FbQuery> TakeNext(const TQuerySpec& spec);
 
 private:
     struct Fetched {
-        std::unique_ptr<FbQuery> Query;
-        std::exception_ptr Error;
+        std::unique_ptr<FbQuery> Query;  // none when the lane failed
         bool Done = false;
     };
     class Lane;
 
-    void RunLane(Lane& lane);
+    void StartLane(const FbDatabase& like) noexcept;
+    void RunLane(Lane& lane) noexcept;
     bool MayStartNext() const;
     bool NextIndex(size_t& index);
     void Deliver(size_t index, Fetched fetched);
-    void StopLanes();
+    void StopLanes() noexcept;
 
     std::vector<TQuerySpec> m_queries;
     std::vector<Fetched> m_fetched;
@@ -71,7 +72,7 @@ private:
     size_t m_taken = 0;  // queries the run has taken
     size_t m_bytesHeld = 0;  // rows fetched and not yet taken
     size_t m_bytesAhead;
+    size_t m_lanesRunning = 0;
     bool m_stopping = false;
-    bool m_failed = false;
     std::vector<std::unique_ptr<Lane>> m_lanes;
 };

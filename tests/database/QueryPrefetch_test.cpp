@@ -2,6 +2,7 @@
 #include "database/AppMisc.h"
 #include "database/DataModule.h"
 #include "database/QueryPrefetch.h"
+#include "fb/FbDatabase.h"
 #include "fb/FbError.h"
 #include "fb/FbQuery.h"
 #include "platform/Exception.h"
@@ -121,6 +122,20 @@ TEST_F(QueryPrefetchTest, AnAbandonedRunEndsTheAttachmentsAndTakesNothingOutOfOr
     EXPECT_EQ(UserAttachments(), 1);
     // The data module's own connection is untouched by the prefetch's end.
     EXPECT_EQ(Value("SELECT 7 FROM RDB$DATABASE"), 7);
+}
+
+TEST_F(QueryPrefetchTest, WhatTheLanesCannotFetchTheRunFetchesOnItsOwnConnection)
+{
+    const int64_t ownConnection = Value("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    FbDatabase refused;  // the lanes' login fails
+    refused.SetUpLike(m_dm.Database());
+    refused.SetCredentials("SYSDBA", "not-the-password");
+    TQueryPrefetch prefetch(refused, {NumberQuery(1), NumberQuery(2), NumberQuery(3)});
+    for (int number = 1; number <= 3; ++number) {
+        const auto query = prefetch.TakeNext(NumberQuery(number));
+        EXPECT_EQ(query->FieldByName("N").AsInteger(), number);
+        EXPECT_EQ(query->FieldByName("C").AsInt64(), ownConnection);
+    }
 }
 
 // With a budget of one byte, a query beyond the one the run waits for starts only once the run
