@@ -106,16 +106,6 @@ private:
     std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
 };
 
-// With KREDORA_SCREENSHOTS set, the window as drawn goes to that folder as NAME.png.
-void Snapshot(QWidget* window, const char* name)
-{
-    const char* folder = std::getenv("KREDORA_SCREENSHOTS");
-    if (!folder || !*folder)
-        return;
-    window->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name) +
-                        QStringLiteral(".png"));
-}
-
 class TEnvironmentValue {
 public:
     TEnvironmentValue(const char* name, const std::string& value) : m_name(name)
@@ -310,7 +300,7 @@ TEST_F(OperatorTest, ConfirmedSettingsAreWritten)
     EXPECT_EQ(Form().GetExportFileName(1), otherSales);
 }
 
-TEST_F(OperatorTest, ARefusedFileNameSaysWhyBesideTheButtons)
+TEST_F(OperatorTest, ARefusedFileNameSaysWhyUnderItsField)
 {
     struct TCase {
         std::string Path;
@@ -327,20 +317,23 @@ TEST_F(OperatorTest, ARefusedFileNameSaysWhyBesideTheButtons)
         SCOPED_TRACE(refused.Path);
         QString shown;
         QString hint;
+        bool visible = false;
         WithSettingsWindow([&](TSettingsFrm& settings) {
-            EXPECT_TRUE(settings.lblFileProblem->text().isEmpty());
+            EXPECT_TRUE(settings.lblSalesProblem->isHidden());
             TypeInto(settings.edSales, QString::fromStdString(refused.Path));
             QTest::mouseClick(settings.btnOK, Qt::LeftButton);
             RunUntilIdle();
             EXPECT_TRUE(settings.isVisible()) << "Потвърди was refused";
-            shown = settings.lblFileProblem->text();
+            // Long paths may wrap at their delimiters, where the label holds zero-width spaces.
+            shown = settings.lblSalesProblem->text().remove(QChar(0x200B));
+            visible = settings.lblSalesProblem->isVisible();
             hint = settings.edSales->toolTip();
             Snapshot(&settings, "settings-refused-file");
             QTest::keyClick(settings.edSales, Qt::Key_Escape);
         });
-        EXPECT_TRUE(shown.startsWith(QString::fromUtf8("Продажби: "))) << shown.toStdString();
+        EXPECT_TRUE(visible);
         EXPECT_TRUE(shown.contains(QString::fromUtf8(refused.Says))) << shown.toStdString();
-        EXPECT_EQ(hint, shown.mid(QString::fromUtf8("Продажби: ").size()));
+        EXPECT_EQ(hint, shown);
     }
 }
 
