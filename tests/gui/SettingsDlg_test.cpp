@@ -203,6 +203,47 @@ TEST_F(SettingsDlgTest, EachRefusedPathSaysWhyUnderItsOwnField)
     });
 }
 
+// A path of thousands of characters keeps the window on the screen: its reason takes a few
+// lines and loses its middle (the field's hint keeps it whole). A window cancelled with a
+// reason shown opens again at its design size.
+TEST_F(SettingsDlgTest, AVeryLongRefusedPathKeepsTheWindowSmallAndCancelLeavesNoReason)
+{
+    std::string longMissing = m_folders.Root();
+    for (int i = 0; i < 200; ++i)
+        longMissing += "/folder-" + std::to_string(i);
+    QSize refusedSize;
+    int lineSpacing = 0;
+    int reasonHeight = 0;
+    QString hint;
+    Edit([&](TSettingsFrm& dialog) {
+        TypeInto(dialog.edSales, QString::fromStdString(longMissing + "/s.txt"));
+        Leave(dialog.edSales);
+        RunUntilIdle();
+        refusedSize = dialog.size();
+        lineSpacing = dialog.lblSalesProblem->fontMetrics().lineSpacing();
+        reasonHeight = dialog.lblSalesProblem->height();
+        EXPECT_GE(reasonHeight, dialog.lblSalesProblem->heightForWidth(dialog.lblSalesProblem->width()));
+        hint = dialog.edSales->toolTip();
+        Snapshot(&dialog, "settings-very-long-refused-path");
+        QTest::keyClick(dialog.edSales, Qt::Key_Escape);
+    });
+    EXPECT_EQ(hint, QString::fromUtf8("няма папка ") + QString::fromStdString(longMissing));
+    EXPECT_GT(reasonHeight, lineSpacing);
+    EXPECT_LE(reasonHeight, 5 * lineSpacing);
+    EXPECT_LE(refusedSize.height(), 398 + 5 * lineSpacing + 4);
+    EXPECT_EQ(ReadToolSetting("SalesExportFileName"), ValidFile("s.txt")) << "Escape writes nothing";
+
+    QSize reopenedSize;
+    bool reasonShown = true;
+    Edit([&](TSettingsFrm& dialog) {
+        reopenedSize = dialog.size();
+        reasonShown = dialog.lblSalesProblem->isVisible();
+        QTest::keyClick(dialog.edSales, Qt::Key_Escape);
+    });
+    EXPECT_EQ(reopenedSize, QSize(449, 398));
+    EXPECT_FALSE(reasonShown);
+}
+
 TEST_F(SettingsDlgTest, LocationChangesIgnoreLetterCase)
 {
     WriteToolSettings("/srv/pharmacy", ValidFile("d.txt"), ValidFile("s.txt"));
