@@ -135,7 +135,8 @@ QGroupBox* TSettingsFrm::CreateDatabaseGroup()
 
 QGroupBox* TSettingsFrm::CreateExportDataGroup()
 {
-    QGroupBox* group = AddGroup(this, "gbExportData", "Данни за експорта", QRect(0, kExportDataTop, ClientWidth, kExportDataHeight));
+    QGroupBox* group = AddGroup(this, "gbExportData", "Данни за експорта",
+                                QRect(0, kExportDataTop, ClientWidth, kExportDataHeight));
     m_exportDataGroup = group;
     CreateDeliveriesGroup(group);
     CreateSalesGroup(group);
