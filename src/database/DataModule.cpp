@@ -13,6 +13,7 @@
 #include "settings/StoredWireCompression.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <utility>
 
@@ -23,7 +24,18 @@ const char* const kMedikonKey = "Software\\Orvanta\\Medikon2";
 const char* const kToolOptionsKey = "Software\\Orvanta\\ExportKredora\\Options";
 const int kConnectTimeoutSeconds = 10;
 
+// A server that took the connection and then stays silent ends the wait with the same code as
+// one that refuses the connection at once; the time spent tells them apart.
+TDM::TConnectFault FaultOf(const EDatabaseError& error, std::chrono::steady_clock::duration waited)
+{
+    if (error.GdsCode == isc_connect_reject && waited >= std::chrono::seconds(kConnectTimeoutSeconds - 1))
+        return TDM::TConnectFault::NoAnswer;
+    return TDM::TConnectFault::ServerOrSystem;
+}
+
 } // namespace
+
+const int TDM::ConnectTimeoutSeconds = kConnectTimeoutSeconds;
 
 const char* const TDM::DatabaseFileName = kDatabaseFileName;
 
@@ -45,8 +57,9 @@ std::string TDM::DatabaseNameFor(const std::string& host, const std::string& fol
 
 bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
 {
-    m_lastConnectFailure = TConnectFailure{DatabaseNameFor(host, folder), std::string(), 0};
+    m_lastConnectFailure = TConnectFailure{DatabaseNameFor(host, folder), std::string(), 0, TConnectFault::ServerOrSystem};
     m_wireCompression.reset();
+    std::chrono::steady_clock::time_point attaching = std::chrono::steady_clock::now();
     try {
         if (m_transaction.InTransaction()) {
             try {
@@ -68,6 +81,7 @@ bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
         m_database.SetConnectTimeout(kConnectTimeoutSeconds);
         m_wireCompression = m_wireCompressionOverride ? *m_wireCompressionOverride : ReadStoredWireCompression();
         m_database.SetWireCompression(AsksForWireCompression(*m_wireCompression, host));
+        attaching = std::chrono::steady_clock::now();
         m_database.Open();
         DroppableAttachments::Add(*m_database.Handle());
         m_transaction.StartTransaction();
@@ -77,10 +91,17 @@ bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
         // guessed at.
         m_connectError = error.what();
         m_lastConnectFailure.Reason = error.what();
+    } catch (const EConnectParameterTooLong& error) {
+        m_lastConnectFailure.Reason = error.what();
+        if (error.Parameter == EConnectParameterTooLong::TParameter::UserName)
+            m_lastConnectFailure.Fault = TConnectFault::UserNameTooLong;
+        else if (error.Parameter == EConnectParameterTooLong::TParameter::Password)
+            m_lastConnectFailure.Fault = TConnectFault::PasswordTooLong;
     } catch (const EDatabaseError& error) {
         // the server's or the system's reason: refused, no route, timed out, login refused
         m_lastConnectFailure.Reason = error.what();
         m_lastConnectFailure.GdsCode = error.GdsCode;
+        m_lastConnectFailure.Fault = FaultOf(error, std::chrono::steady_clock::now() - attaching);
     } catch (const std::exception& error) {
         m_lastConnectFailure.Reason = error.what();
     } catch (...) {

@@ -28,11 +28,21 @@ public:
     const std::string& ConnectError() const { return m_connectError; }
     // Why the last connect failed: the database tried ("host:path", empty when no location was
     // there to try), the server's or the system's own text, and its error code (0 if none).
+    // What kind of failure, where the server's or the system's words do not say it well.
+    enum class TConnectFault {
+        ServerOrSystem,   // the Reason says it
+        UserNameTooLong,
+        PasswordTooLong,
+        NoAnswer,         // the server took the connection and did not answer in time
+    };
     struct TConnectFailure {
         std::string DatabaseName;
         std::string Reason;
         long GdsCode = 0;
+        TConnectFault Fault = TConnectFault::ServerOrSystem;
     };
+    // How long a connection waits for the server.
+    static const int ConnectTimeoutSeconds;
     const TConnectFailure& LastConnectFailure() const { return m_lastConnectFailure; }
     // The stored location whose failure the start-up connection kept; nothing after a success
     // or when no key held a location.

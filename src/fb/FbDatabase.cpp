@@ -15,7 +15,11 @@ public:
     void AddString(char tag, const std::string& value, const char* what)
     {
         if (value.size() > 255)
-            throw EDatabaseError(std::string("The connection's ") + what + " is too long");
+            throw EConnectParameterTooLong(tag == isc_dpb_user_name ? EConnectParameterTooLong::TParameter::UserName
+                                               : tag == isc_dpb_password
+                                               ? EConnectParameterTooLong::TParameter::Password
+                                               : EConnectParameterTooLong::TParameter::Other,
+                                           std::string("The connection's ") + what + " is too long");
         m_bytes.push_back(tag);
         m_bytes.push_back(static_cast<char>(value.size()));
         m_bytes += value;

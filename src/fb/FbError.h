@@ -14,3 +14,12 @@ public:
     int SqlCode;
     long GdsCode;
 };
+
+// A parameter of the connection longer than an attachment carries (255 bytes).
+class EConnectParameterTooLong : public EDatabaseError {
+public:
+    enum class TParameter { UserName, Password, Other };
+    EConnectParameterTooLong(TParameter parameter, const std::string& message)
+        : EDatabaseError(message), Parameter(parameter) {}
+    TParameter Parameter;
+};

@@ -9,6 +9,11 @@ inline constexpr const char* ConnectLocationCaption = "База данни: ";
 inline constexpr const char* ConnectReasonCaption = "Причина: ";
 inline constexpr const char* NoDatabaseLocationReason =
     "Не е зададено местоположение на базата данни (бутон \"Настройки\").";
+// Reasons of a failed connect that the server's or the system's words would hide.
+inline constexpr const char* UserNameTooLongReason = "Потребителското име е твърде дълго (най-много 255 байта).";
+inline constexpr const char* PasswordTooLongReason = "Паролата е твърде дълга (най-много 255 байта).";
+inline constexpr const char* ServerDidNotAnswerReason =
+    "Сървърът прие връзката, но не отговори за %d секунди (зает, спрян или не е сървър на база данни).";
 inline constexpr const char* RememberCredentialsFailed = "Потребителят и паролата не можаха да бъдат запомнени.";
 inline constexpr const char* ExportFileCaption = "Файл: ";
 // An export file where none may go: "Файлът за доставките "P" е папка!", a line break and

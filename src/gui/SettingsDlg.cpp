@@ -140,6 +140,7 @@ bool TSettingsFrm::EditSettings()
 {
     ReloadSettings(true);
     m_login.reset();
+    alSettingsUpdate();
     const int result = exec();
     if (result != kModalOk) {
         // Values the controls took while the window was open stay out of the exports too.
@@ -219,18 +220,13 @@ void TSettingsFrm::alSettingsUpdate()
     const QColor invalid = ColorFromWindowsValue(InvalidFileNameColor);
     edDeliveries->SetColor(IsValidExportFileName(DeliveriesExportFileName) ? window : invalid);
     edSales->SetColor(IsValidExportFileName(SalesExportFileName) ? window : invalid);
-    QStringList problems;
-    const auto tell = [&problems](TZelEdit* edit, const char* caption, const std::string& path) {
+    const auto tell = [this](TZelEdit* edit, QLabel* label, const std::string& path) {
         const QString problem = ExportFileNameProblem(path);
         edit->setToolTip(problem);
-        if (!problem.isEmpty())
-            problems << QString::fromUtf8(caption) + problem;
+        ShowFileProblem(label, problem);
     };
-    tell(edDeliveries, "Доставки: ", DeliveriesExportFileName);
-    tell(edSales, "Продажби: ", SalesExportFileName);
-    const QString text = problems.join(QLatin1Char('\n'));
-    if (lblFileProblem->text() != text)
-        lblFileProblem->setText(text);
+    tell(edDeliveries, lblDeliveriesProblem, DeliveriesExportFileName);
+    tell(edSales, lblSalesProblem, SalesExportFileName);
 }
 
 void TSettingsFrm::edDBHostValueChanged(const QVariant& newValue)

@@ -4,8 +4,12 @@
 #include "settings/Settings.h"
 
 #include <QDialog>
+#include <QPoint>
+#include <QRect>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -72,8 +76,9 @@ public:
     QToolButton* sbComputer = nullptr;
     QToolButton* sbDBDir = nullptr;
     QToolButton* sbLogin = nullptr;
-    // Why an output file name is refused, beside the buttons.
-    QLabel* lblFileProblem = nullptr;
+    // Why an output file name is refused, right under its edit; hidden while it is accepted.
+    QLabel* lblDeliveriesProblem = nullptr;
+    QLabel* lblSalesProblem = nullptr;
     QToolButton* SpeedButton1 = nullptr;
     QToolButton* SpeedButton2 = nullptr;
     TZelBitBtn* btnOK = nullptr;
@@ -101,6 +106,9 @@ private:
     void CreateActions();
     void CreateDialogs();
     void SetTabOrder();
+    QLabel* AddFileProblemRow(QGroupBox* group, TZelEdit* edit, const char* name);
+    void ShowFileProblem(QLabel* label, const QString& problem);
+    void PlaceFileProblems();
     void BindHandlers();
     void TakeFailedStartLocation();
 
@@ -126,6 +134,18 @@ private:
     void acCancelExecute();
     bool FormKeyDown(int key);
 
+    // A path edit whose refusal is told under it: the group's rows below the edit, the group
+    // and everything below it move down while the reason is shown.
+    struct TFileProblemRow {
+        QLabel* Label = nullptr;
+        QGroupBox* Group = nullptr;
+        QRect GroupGeometry;
+        std::vector<std::pair<QWidget*, QPoint>> RowsBelow;
+    };
+
     TMessageController& m_messages;
     std::optional<TLoginAnswer> m_login;
+    std::vector<TFileProblemRow> m_fileProblemRows;
+    QGroupBox* m_exportDataGroup = nullptr;
+    QWidget* m_buttonPanel = nullptr;
 };

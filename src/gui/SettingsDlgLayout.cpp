@@ -9,10 +9,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QStyle>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -71,6 +74,26 @@ QGroupBox* AddGroup(QWidget* parent, const char* name, const char* caption, cons
 // Edits of the group boxes start here, right of their labels.
 const int kEditLeft = 100;
 const int kEditWidth = 298;
+const int kExportDataTop = 91;
+const int kExportDataHeight = 266;
+const int kButtonPanelHeight = 41;
+
+// A refusal's reason under its edit: from the edit's left edge to the end of its save button,
+// in as many lines as it takes up to this many; a longer one loses its middle (the edit's
+// hint keeps it whole).
+const int kProblemWidth = kEditWidth + 21;
+const int kProblemMaxLines = 4;
+const int kProblemGap = 2;
+
+// Long paths hold no spaces: a zero-width space after each delimiter lets them wrap there.
+QString WithPathBreaks(QString text)
+{
+    const QChar zeroWidthSpace(0x200B);
+    for (qsizetype i = text.size() - 1; i >= 0; --i)
+        if (text.at(i) == QLatin1Char('/') || text.at(i) == QLatin1Char('\\'))
+            text.insert(i + 1, zeroWidthSpace);
+    return text;
+}
 
 } // namespace
 
@@ -112,7 +135,9 @@ QGroupBox* TSettingsFrm::CreateDatabaseGroup()
 
 QGroupBox* TSettingsFrm::CreateExportDataGroup()
 {
-    QGroupBox* group = AddGroup(this, "gbExportData", "Данни за експорта", QRect(0, 91, ClientWidth, 266));
+    QGroupBox* group = AddGroup(this, "gbExportData", "Данни за експорта",
+                                QRect(0, kExportDataTop, ClientWidth, kExportDataHeight));
+    m_exportDataGroup = group;
     CreateDeliveriesGroup(group);
     CreateSalesGroup(group);
     return group;
@@ -133,6 +158,7 @@ QGroupBox* TSettingsFrm::CreateDeliveriesGroup(QWidget* parent)
     cbExportDeliveryPaymentDate = AddCheck(group, "cbExportDeliveryPaymentDate",
                                            "Експортирай информация за дата на плащане по фактура",
                                            QRect(8, 78, ClientWidth - 30, 20));
+    lblDeliveriesProblem = AddFileProblemRow(group, edDeliveries, "lblDeliveriesProblem");
     return group;
 }
 
@@ -163,6 +189,7 @@ QGroupBox* TSettingsFrm::CreateSalesGroup(QWidget* parent)
     cbExportSalesWhenHasInvoice =
         AddCheck(group, "cbExportSalesWhenHasInvoice", "Експортирай само продажби, към които има издадена фактура",
                  QRect(24, 118, ClientWidth - 46, 20));
+    lblSalesProblem = AddFileProblemRow(group, edSales, "lblSalesProblem");
     return group;
 }
 
@@ -180,16 +207,8 @@ QWidget* TSettingsFrm::CreateButtonPanel()
 {
     auto* panBottom = new QWidget(this);
     panBottom->setObjectName(QStringLiteral("panBottom"));
-    panBottom->setGeometry(0, ClientHeight - 41, ClientWidth, 41);
-    lblFileProblem = new QLabel(panBottom);
-    lblFileProblem->setObjectName(QStringLiteral("lblFileProblem"));
-    lblFileProblem->setGeometry(6, 2, ClientWidth - 228, 37);
-    lblFileProblem->setWordWrap(true);
-    lblFileProblem->setTextFormat(Qt::PlainText);
-    lblFileProblem->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette problemPalette = lblFileProblem->palette();
-    problemPalette.setColor(QPalette::WindowText, QColor(0xA0, 0x00, 0x00));
-    lblFileProblem->setPalette(problemPalette);
+    panBottom->setGeometry(0, ClientHeight - kButtonPanelHeight, ClientWidth, kButtonPanelHeight);
+    m_buttonPanel = panBottom;
     auto* panButtons = new QWidget(panBottom);
     panButtons->setObjectName(QStringLiteral("panButtons"));
     panButtons->setGeometry(ClientWidth - 216, 0, 216, 41);
@@ -242,4 +261,63 @@ void TSettingsFrm::SetTabOrder()
                                    btnCancel};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
+}
+
+QLabel* TSettingsFrm::AddFileProblemRow(QGroupBox* group, TZelEdit* edit, const char* name)
+{
+    TFileProblemRow row;
+    row.Group = group;
+    row.GroupGeometry = group->geometry();
+    for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->y() > edit->geometry().bottom())
+            row.RowsBelow.emplace_back(child, child->pos());
+    row.Label = new QLabel(group);
+    row.Label->setObjectName(QString::fromLatin1(name));
+    row.Label->setWordWrap(true);
+    row.Label->setTextFormat(Qt::PlainText);
+    row.Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette palette = row.Label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xA0, 0x00, 0x00));
+    row.Label->setPalette(palette);
+    row.Label->setGeometry(edit->x(), edit->geometry().bottom() + 1 + kProblemGap, kProblemWidth, 0);
+    row.Label->hide();
+    m_fileProblemRows.push_back(row);
+    return row.Label;
+}
+
+void TSettingsFrm::ShowFileProblem(QLabel* label, const QString& problem)
+{
+    if (label->toolTip() == problem && label->isHidden() == problem.isEmpty())
+        return;
+    label->setToolTip(problem);
+    QString shown = WithPathBreaks(problem);
+    const QFontMetrics metrics(label->font());
+    const auto lines = [&metrics](const QString& text) {
+        return metrics.boundingRect(QRect(0, 0, kProblemWidth, 1 << 20), Qt::TextWordWrap, text).height() /
+            std::max(1, metrics.lineSpacing());
+    };
+    if (lines(shown) > kProblemMaxLines)
+        shown = WithPathBreaks(metrics.elidedText(problem, Qt::ElideMiddle, kProblemWidth * (kProblemMaxLines - 1)));
+    label->setText(shown);
+    label->setVisible(!problem.isEmpty());
+    PlaceFileProblems();
+}
+
+void TSettingsFrm::PlaceFileProblems()
+{
+    // Each shown reason pushes down what lies below its edit; the window grows by their sum.
+    int shift = 0;
+    for (const TFileProblemRow& row : m_fileProblemRows) {
+        const int extra =
+            row.Label->isHidden() ? 0 : row.Label->heightForWidth(kProblemWidth) + kProblemGap;
+        row.Label->resize(kProblemWidth, std::max(0, extra - kProblemGap));
+        for (const auto& [widget, designed] : row.RowsBelow)
+            widget->move(designed.x(), designed.y() + extra);
+        const QRect designed = row.GroupGeometry;
+        row.Group->setGeometry(designed.x(), designed.y() + shift, designed.width(), designed.height() + extra);
+        shift += extra;
+    }
+    m_exportDataGroup->resize(ClientWidth, kExportDataHeight + shift);
+    m_buttonPanel->move(0, ClientHeight - kButtonPanelHeight + shift);
+    setFixedSize(ClientWidth, ClientHeight + shift);
 }

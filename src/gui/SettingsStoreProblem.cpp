@@ -3,33 +3,92 @@
 #include "platform/RegistryFolder.h"
 #include "platform/RegistryRootFile.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include <unistd.h>
 
-namespace {
+const char* SettingsSyntaxFaultText(TRegistrySyntaxFault fault)
+{
+    switch (fault) {
+    case TRegistrySyntaxFault::NotAStatement:
+        return "редът не е ключ, стойност или коментар";
+    case TRegistrySyntaxFault::WrongFirstLine:
+        return "първият ред не е \"Windows Registry Editor Version 5.00\"";
+    case TRegistrySyntaxFault::KeyWithoutClosingBracket:
+        return "ключ без затваряща \"]\"";
+    case TRegistrySyntaxFault::KeyOfAnotherRoot:
+        return "ключ от друг клон на регистъра";
+    case TRegistrySyntaxFault::InvalidKeyPath:
+        return "неправилен път на ключ";
+    case TRegistrySyntaxFault::ValueBeforeAnyKey:
+        return "стойност преди първия ключ";
+    case TRegistrySyntaxFault::NameWithoutEquals:
+        return "име на стойност без \"=\"";
+    case TRegistrySyntaxFault::TextAfterClosingQuote:
+        return "текст след затварящите кавички";
+    case TRegistrySyntaxFault::ValueTypeWithoutClose:
+        return "тип на стойност без \"):\"";
+    case TRegistrySyntaxFault::UnknownValueForm:
+        return "стойност с непознат запис (текст в кавички, dword:, hex: или hex(n):)";
+    case TRegistrySyntaxFault::NameNotQuoted:
+        return "име на стойност, което не е в кавички";
+    case TRegistrySyntaxFault::QuoteWithoutClose:
+        return "текст без затварящите кавички";
+    case TRegistrySyntaxFault::BytesPastEndOfFile:
+        return "списък от байтове, продължен след края на файла";
+    case TRegistrySyntaxFault::HexNumberOfWrongLength:
+        return "шестнадесетично число с грешна дължина";
+    case TRegistrySyntaxFault::NotAHexNumber:
+        return "не е шестнадесетично число";
+    }
+    return "редът не е ключ, стойност или коментар";
+}
 
-// The store names the file and then its fault after this mark ("line 10: ..." or the
-// system's reason).
-const char* const kFaultMark = "cannot be read: ";
+std::string SettingsSystemErrorText(int systemError)
+{
+    switch (systemError) {
+    case EACCES:
+    case EPERM:
+        return "нямате право да го четете";
+    case EISDIR:
+        return "това е папка";
+    case EFBIG:
+        return "файлът е твърде голям";
+    case EINVAL:
+        return "не е обикновен файл";
+    case EIO:
+        return "грешка при четене от диска";
+    case ELOOP:
+        return "твърде много последователни връзки към други файлове";
+    case ENAMETOOLONG:
+        return "пътят е твърде дълъг";
+    case ENOMEM:
+        return "няма достатъчно памет";
+    case EMFILE:
+    case ENFILE:
+        return "отворени са твърде много файлове";
+    default:
+        return "системна грешка " + std::to_string(systemError) + " (" + std::strerror(systemError) + ")";
+    }
+}
 
-} // namespace
+std::string SettingsStoreFaultText(const TRegistryRootFault& fault)
+{
+    const std::string text = "Файлът с настройките " + fault.File + " не може да бъде прочетен: ";
+    if (fault.Syntax)
+        return text + "ред " + std::to_string(fault.Syntax->Line) + ": " + SettingsSyntaxFaultText(fault.Syntax->Fault);
+    return text + SettingsSystemErrorText(fault.SystemError);
+}
 
 std::optional<std::string> SettingsStoreReadProblem()
 {
-    const std::optional<std::string> problem = RegistryRootProblem(TRootKey::HKEY_LOCAL_MACHINE);
-    if (!problem)
+    const std::optional<TRegistryRootFault> fault = RegistryRootFaultOf(TRootKey::HKEY_LOCAL_MACHINE);
+    if (!fault)
         return std::nullopt;
-    std::string text = "Файлът с настройките " + RegistryRootFileName(TRootKey::HKEY_LOCAL_MACHINE) +
-                       " не може да бъде прочетен";
-    const std::size_t mark = problem->find(kFaultMark);
-    if (mark == std::string::npos)
-        return text + ": " + *problem;
-    std::string fault = problem->substr(mark + std::char_traits<char>::length(kFaultMark));
-    if (fault.starts_with("line "))
-        fault.replace(0, 5, "ред ");
-    return text + ": " + fault;
+    return SettingsStoreFaultText(*fault);
 }
 
 std::optional<std::string> SettingsStoreWriteProblem()

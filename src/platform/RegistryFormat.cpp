@@ -9,7 +9,7 @@ namespace {
 // Thrown inside the parser only; ParseRegistryText turns it into "no result" and, when asked,
 // the line and the reason.
 struct SyntaxError {
-    const char* Reason = "not a key, a value or a comment";
+    TRegistrySyntaxFault Fault = TRegistrySyntaxFault::NotAStatement;
 };
 
 constexpr size_t HexLineWidth = 80;
@@ -66,12 +66,12 @@ int HexDigit(char c)
 uint32_t ParseHexNumber(const std::string& text, size_t maxDigits)
 {
     if (text.empty() || text.size() > maxDigits)
-        throw SyntaxError{"a hexadecimal number of the wrong length"};
+        throw SyntaxError{TRegistrySyntaxFault::HexNumberOfWrongLength};
     uint32_t number = 0;
     for (char c : text) {
         const int digit = HexDigit(c);
         if (digit < 0)
-            throw SyntaxError{"not a hexadecimal number"};
+            throw SyntaxError{TRegistrySyntaxFault::NotAHexNumber};
         number = number * 16 + static_cast<uint32_t>(digit);
     }
     return number;
@@ -91,7 +91,7 @@ public:
         if (StartsWith(first, "\xEF\xBB\xBF"))
             first.erase(0, 3);
         if (first != RegistryFileHeader)
-            throw SyntaxError{"the first line is not \"Windows Registry Editor Version 5.00\""};
+            throw SyntaxError{TRegistrySyntaxFault::WrongFirstLine};
         for (m_next = 1; m_next < m_lines.size();) {
             m_statementLine = m_next + 1;
             const std::string line = Trimmed(m_lines[m_next++]);
@@ -111,22 +111,22 @@ private:
     void ParseKeyLine(const std::string& line)
     {
         if (line.back() != ']' || line.size() < 2)
-            throw SyntaxError{"a key without its closing \"]\""};
+            throw SyntaxError{TRegistrySyntaxFault::KeyWithoutClosingBracket};
         const std::string inner = line.substr(1, line.size() - 2);
         const size_t slash = inner.find('\\');
         const std::string root = inner.substr(0, slash);
         if (!SameRegistryName(root, m_rootName))
-            throw SyntaxError{"a key of another root"};
+            throw SyntaxError{TRegistrySyntaxFault::KeyOfAnotherRoot};
         std::string path;
         if (slash != std::string::npos && !NormalizeKeyPath(inner.substr(slash + 1), path))
-            throw SyntaxError{"not a valid key path"};
+            throw SyntaxError{TRegistrySyntaxFault::InvalidKeyPath};
         m_current = &m_data.CreateKey(path);
     }
 
     void ParseValueLine(const std::string& line)
     {
         if (!m_current)
-            throw SyntaxError{"a value before any key"};
+            throw SyntaxError{TRegistrySyntaxFault::ValueBeforeAnyKey};
         size_t pos = 0;
         TRegistryValue value;
         if (line[0] == '@')
@@ -136,7 +136,7 @@ private:
         while (pos < line.size() && IsBlank(line[pos]))
             ++pos;
         if (pos >= line.size() || line[pos] != '=')
-            throw SyntaxError{"a value name without \"=\""};
+            throw SyntaxError{TRegistrySyntaxFault::NameWithoutEquals};
         ParseData(Trimmed(line.substr(pos + 1)), value);
         m_current->SetValue(std::move(value));
     }
@@ -148,7 +148,7 @@ private:
             value.Type = REG_SZ;
             value.Text = ReadQuoted(data, pos);
             if (pos != data.size())
-                throw SyntaxError{"text after the closing quote"};
+                throw SyntaxError{TRegistrySyntaxFault::TextAfterClosingQuote};
         } else if (StartsWith(data, "dword:")) {
             const uint32_t number = ParseHexNumber(data.substr(6), 8);
             value.Type = REG_DWORD;
@@ -160,7 +160,7 @@ private:
         } else if (StartsWith(data, "hex(")) {
             const size_t close = data.find("):");
             if (close == std::string::npos)
-                throw SyntaxError{"a value type without \"):\""};
+                throw SyntaxError{TRegistrySyntaxFault::ValueTypeWithoutClose};
             value.Type = ParseHexNumber(data.substr(4, close - 4), 8);
             value.Bytes = ReadHexList(data.substr(close + 2));
             if (value.Type == REG_SZ) {
@@ -168,7 +168,7 @@ private:
                 value.Bytes.clear();
             }
         } else {
-            throw SyntaxError{"a value of no known form (a quoted text, dword:, hex: or hex(n):)"};
+            throw SyntaxError{TRegistrySyntaxFault::UnknownValueForm};
         }
     }
 
@@ -177,7 +177,7 @@ private:
     static std::string ReadQuoted(const std::string& line, size_t& pos)
     {
         if (line[pos] != '"')
-            throw SyntaxError{"a name that is not a quoted text"};
+            throw SyntaxError{TRegistrySyntaxFault::NameNotQuoted};
         std::string text;
         for (++pos; pos < line.size(); ++pos) {
             const char c = line[pos];
@@ -189,7 +189,7 @@ private:
                 ++pos;
             text += line[pos];
         }
-        throw SyntaxError{"a quoted text without its closing quote"};
+        throw SyntaxError{TRegistrySyntaxFault::QuoteWithoutClose};
     }
 
     // Comma-separated bytes; a trailing backslash continues the list on the next line.
@@ -199,7 +199,7 @@ private:
         while (!list.empty() && list.back() == '\\') {
             list.pop_back();
             if (m_next >= m_lines.size())
-                throw SyntaxError{"a list of bytes continued past the end of the file"};
+                throw SyntaxError{TRegistrySyntaxFault::BytesPastEndOfFile};
             list = Trimmed(list) + Trimmed(m_lines[m_next++]);
         }
         std::vector<uint8_t> bytes;
@@ -293,6 +293,43 @@ std::string FormatValue(const TRegistryValue& value)
 
 }  // namespace
 
+const char* RegistrySyntaxFaultText(TRegistrySyntaxFault fault)
+{
+    switch (fault) {
+    case TRegistrySyntaxFault::NotAStatement:
+        return "not a key, a value or a comment";
+    case TRegistrySyntaxFault::HexNumberOfWrongLength:
+        return "a hexadecimal number of the wrong length";
+    case TRegistrySyntaxFault::NotAHexNumber:
+        return "not a hexadecimal number";
+    case TRegistrySyntaxFault::WrongFirstLine:
+        return "the first line is not \"Windows Registry Editor Version 5.00\"";
+    case TRegistrySyntaxFault::KeyWithoutClosingBracket:
+        return "a key without its closing \"]\"";
+    case TRegistrySyntaxFault::KeyOfAnotherRoot:
+        return "a key of another root";
+    case TRegistrySyntaxFault::InvalidKeyPath:
+        return "not a valid key path";
+    case TRegistrySyntaxFault::ValueBeforeAnyKey:
+        return "a value before any key";
+    case TRegistrySyntaxFault::NameWithoutEquals:
+        return "a value name without \"=\"";
+    case TRegistrySyntaxFault::TextAfterClosingQuote:
+        return "text after the closing quote";
+    case TRegistrySyntaxFault::ValueTypeWithoutClose:
+        return "a value type without \"):\"";
+    case TRegistrySyntaxFault::UnknownValueForm:
+        return "a value of no known form (a quoted text, dword:, hex: or hex(n):)";
+    case TRegistrySyntaxFault::NameNotQuoted:
+        return "a name that is not a quoted text";
+    case TRegistrySyntaxFault::QuoteWithoutClose:
+        return "a quoted text without its closing quote";
+    case TRegistrySyntaxFault::BytesPastEndOfFile:
+        return "a list of bytes continued past the end of the file";
+    }
+    return "not a key, a value or a comment";
+}
+
 std::optional<TRegistryData> ParseRegistryText(const std::string& text, const std::string& rootName,
                                               TRegistrySyntaxError* error)
 {
@@ -301,7 +338,7 @@ std::optional<TRegistryData> ParseRegistryText(const std::string& text, const st
         return parser.Parse();
     } catch (const SyntaxError& syntax) {
         if (error)
-            *error = TRegistrySyntaxError{parser.StatementLine(), syntax.Reason};
+            *error = TRegistrySyntaxError{parser.StatementLine(), syntax.Fault, RegistrySyntaxFaultText(syntax.Fault)};
         return std::nullopt;
     }
 }

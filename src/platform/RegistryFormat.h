@@ -9,9 +9,33 @@
 // the store keeps each root.
 inline constexpr const char* RegistryFileHeader = "Windows Registry Editor Version 5.00";
 
-// Where and why a text is not a well-formed file of its root; lines count from 1.
+// What is wrong with the statement of a root's file that cannot be read.
+enum class TRegistrySyntaxFault {
+    NotAStatement,
+    WrongFirstLine,
+    KeyWithoutClosingBracket,
+    KeyOfAnotherRoot,
+    InvalidKeyPath,
+    ValueBeforeAnyKey,
+    NameWithoutEquals,
+    TextAfterClosingQuote,
+    ValueTypeWithoutClose,
+    UnknownValueForm,
+    NameNotQuoted,
+    QuoteWithoutClose,
+    BytesPastEndOfFile,
+    HexNumberOfWrongLength,
+    NotAHexNumber,
+};
+
+// The fault in the store's own words, as the command line tells it.
+const char* RegistrySyntaxFaultText(TRegistrySyntaxFault fault);
+
+// Where and why a text is not a well-formed file of its root; lines count from 1. `Reason`
+// is the fault's text.
 struct TRegistrySyntaxError {
     size_t Line = 0;
+    TRegistrySyntaxFault Fault = TRegistrySyntaxFault::NotAStatement;
     std::string Reason;
 };
 

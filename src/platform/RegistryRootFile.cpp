@@ -66,34 +66,61 @@ bool MakeFolder(const std::string& folder)
 
 }  // namespace
 
-std::optional<TRegistryData> LoadRegistryRoot(TRootKey root, std::string* problem)
+namespace {
+
+std::optional<TRegistryData> LoadRegistryRoot(TRootKey root, TRegistryRootFault& fault)
 {
-    const std::string file = RegistryRootFileName(root);
+    fault = TRegistryRootFault{RegistryRootFileName(root), 0, std::nullopt};
     std::string content;
-    switch (ReadWholeFile(file, content)) {
+    switch (ReadWholeFile(fault.File, content)) {
     case ReadResult::Missing:
         return TRegistryData();
     case ReadResult::Failed:
-        if (problem)
-            *problem = "The settings file '" + file + "' cannot be read: " + std::strerror(errno);
+        fault.SystemError = errno;
         return std::nullopt;
     case ReadResult::Read:
         break;
     }
     TRegistrySyntaxError error;
     std::optional<TRegistryData> data = ParseRegistryText(content, RootKeyName(root), &error);
-    if (!data && problem)
-        *problem = "The settings file '" + file + "' cannot be read: line " + std::to_string(error.Line) + ": " +
-                   error.Reason;
+    if (!data)
+        fault.Syntax = error;
     return data;
+}
+
+}  // namespace
+
+std::optional<TRegistryData> LoadRegistryRoot(TRootKey root, std::string* problem)
+{
+    TRegistryRootFault fault;
+    std::optional<TRegistryData> data = LoadRegistryRoot(root, fault);
+    if (!data && problem)
+        *problem = RegistryRootFaultText(fault);
+    return data;
+}
+
+std::optional<TRegistryRootFault> RegistryRootFaultOf(TRootKey root)
+{
+    TRegistryRootFault fault;
+    if (LoadRegistryRoot(root, fault))
+        return std::nullopt;
+    return fault;
+}
+
+std::string RegistryRootFaultText(const TRegistryRootFault& fault)
+{
+    const std::string prefix = "The settings file '" + fault.File + "' cannot be read: ";
+    if (fault.Syntax)
+        return prefix + "line " + std::to_string(fault.Syntax->Line) + ": " + fault.Syntax->Reason;
+    return prefix + std::strerror(fault.SystemError);
 }
 
 std::optional<std::string> RegistryRootProblem(TRootKey root)
 {
-    std::string problem;
-    if (LoadRegistryRoot(root, &problem))
+    std::optional<TRegistryRootFault> fault = RegistryRootFaultOf(root);
+    if (!fault)
         return std::nullopt;
-    return problem;
+    return RegistryRootFaultText(*fault);
 }
 
 bool SaveRegistryRoot(TRootKey root, const TRegistryData& data)

@@ -13,9 +13,11 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -164,4 +166,13 @@ void RunUntilIdle()
 QString AsShown(const std::string& text)
 {
     return QString::fromUtf8(text).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+void Snapshot(QWidget* window, const char* name)
+{
+    const char* folder = std::getenv("KREDORA_SCREENSHOTS");
+    if (!folder || !*folder)
+        return;
+    window->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name) +
+                        QStringLiteral(".png"));
 }

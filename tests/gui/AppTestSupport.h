@@ -56,5 +56,8 @@ void PressMessageButton(QWidget* box, const char* name);
 // Runs the event loop until it falls idle (the action list's idle update runs).
 void RunUntilIdle();
 
+// With KREDORA_SCREENSHOTS set, the window as drawn goes to that folder as NAME.png.
+void Snapshot(QWidget* window, const char* name);
+
 // A program text as a message box shows it: each carriage return a line break.
 QString AsShown(const std::string& text);

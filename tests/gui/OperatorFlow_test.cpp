@@ -1,6 +1,7 @@
 // The window program as an operator meets it: what Cancel leaves in the store, dates as typed,
 // the login box, messages that say where and why, Qt's own texts in Bulgarian.
 #include "AppTestSupport.h"
+#include "SilentServer.h"
 #include "components/MessageController.h"
 #include "components/ZelEdit.h"
 #include "components/ZelExecWaitFrm.h"
@@ -26,6 +27,8 @@
 #include "platform/Registry.h"
 #include "platform/RegistryFolder.h"
 #include "settings/SettingsKeys.h"
+
+#include <ibase.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -105,16 +108,6 @@ public:
 private:
     std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
 };
-
-// With KREDORA_SCREENSHOTS set, the window as drawn goes to that folder as NAME.png.
-void Snapshot(QWidget* window, const char* name)
-{
-    const char* folder = std::getenv("KREDORA_SCREENSHOTS");
-    if (!folder || !*folder)
-        return;
-    window->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name) +
-                        QStringLiteral(".png"));
-}
 
 class TEnvironmentValue {
 public:
@@ -310,7 +303,7 @@ TEST_F(OperatorTest, ConfirmedSettingsAreWritten)
     EXPECT_EQ(Form().GetExportFileName(1), otherSales);
 }
 
-TEST_F(OperatorTest, ARefusedFileNameSaysWhyBesideTheButtons)
+TEST_F(OperatorTest, ARefusedFileNameSaysWhyUnderItsField)
 {
     struct TCase {
         std::string Path;
@@ -327,20 +320,23 @@ TEST_F(OperatorTest, ARefusedFileNameSaysWhyBesideTheButtons)
         SCOPED_TRACE(refused.Path);
         QString shown;
         QString hint;
+        bool visible = false;
         WithSettingsWindow([&](TSettingsFrm& settings) {
-            EXPECT_TRUE(settings.lblFileProblem->text().isEmpty());
+            EXPECT_TRUE(settings.lblSalesProblem->isHidden());
             TypeInto(settings.edSales, QString::fromStdString(refused.Path));
             QTest::mouseClick(settings.btnOK, Qt::LeftButton);
             RunUntilIdle();
             EXPECT_TRUE(settings.isVisible()) << "Потвърди was refused";
-            shown = settings.lblFileProblem->text();
+            // Long paths may wrap at their delimiters, where the label holds zero-width spaces.
+            shown = settings.lblSalesProblem->text().remove(QChar(0x200B));
+            visible = settings.lblSalesProblem->isVisible();
             hint = settings.edSales->toolTip();
             Snapshot(&settings, "settings-refused-file");
             QTest::keyClick(settings.edSales, Qt::Key_Escape);
         });
-        EXPECT_TRUE(shown.startsWith(QString::fromUtf8("Продажби: "))) << shown.toStdString();
+        EXPECT_TRUE(visible);
         EXPECT_TRUE(shown.contains(QString::fromUtf8(refused.Says))) << shown.toStdString();
-        EXPECT_EQ(hint, shown.mid(QString::fromUtf8("Продажби: ").size()));
+        EXPECT_EQ(hint, shown);
     }
 }
 
@@ -438,9 +434,61 @@ TEST(ConnectErrorTextTest, FirstLineThenTheLocationThenTheReason)
         {{"server:/x/Medikon2.gdb", "", 0}, "Грешка при свързване с базата данни!\rБаза данни: server:/x/Medikon2.gdb"},
         {{"", "Invalid data type for 'DatabaseFolder'", 0},
          "Грешка при свързване с базата данни!\rПричина: Invalid data type for 'DatabaseFolder'"},
+        // Failures the server's or the system's words would hide are told in the program's own.
+        {{"server:/x/Medikon2.gdb", "The connection's password is too long", 0, TDM::TConnectFault::PasswordTooLong},
+         "Грешка при свързване с базата данни!\rБаза данни: server:/x/Medikon2.gdb\r"
+         "Причина: Паролата е твърде дълга (най-много 255 байта)."},
+        {{"server:/x/Medikon2.gdb", "The connection's user name is too long", 0, TDM::TConnectFault::UserNameTooLong},
+         "Грешка при свързване с базата данни!\rБаза данни: server:/x/Medikon2.gdb\r"
+         "Причина: Потребителското име е твърде дълго (най-много 255 байта)."},
+        {{"server/3051:/x/Medikon2.gdb", "connection rejected by remote interface", isc_connect_reject,
+          TDM::TConnectFault::NoAnswer},
+         "Грешка при свързване с базата данни!\rБаза данни: server/3051:/x/Medikon2.gdb\r"
+         "Причина: Сървърът прие връзката, но не отговори за 10 секунди (зает, спрян или не е сървър на база "
+         "данни)."},
+        // A refusal at once keeps the server's words.
+        {{"server:/x/Medikon2.gdb", "connection rejected by remote interface", isc_connect_reject},
+         "Грешка при свързване с базата данни!\rБаза данни: server:/x/Medikon2.gdb\r"
+         "Причина: connection rejected by remote interface"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(ConnectErrorText(c.Failure), c.Expected);
+}
+
+// What reaches the connection from outside the login box (the environment, the store) and is
+// too long for it, and a server that takes the connection and never answers: each is told in
+// the program's words, and the too-long text itself never appears.
+TEST_F(OperatorTest, ATooLongLoginOrASilentServerIsToldInBulgarian)
+{
+    const TSilentServer silent;
+    const std::string tooLong(200000, 'p');
+    const struct {
+        const char* Name;
+        const char* Variable;  // set to the too-long text; none: the host is the silent server
+        const char* Reason;
+    } cases[] = {
+        {"password", "ISC_PASSWORD", "Причина: Паролата е твърде дълга (най-много 255 байта)."},
+        {"user name", "ISC_USER", "Причина: Потребителското име е твърде дълго (най-много 255 байта)."},
+        {"silent server", nullptr,
+         "Причина: Сървърът прие връзката, но не отговори за 10 секунди (зает, спрян или не е сървър на база "
+         "данни)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteGoodSettings();
+        std::optional<TEnvironmentValue> variable;
+        if (c.Variable)
+            variable.emplace(c.Variable, tooLong);
+        else
+            WriteToolValue("DatabaseHostName", silent.Host());
+        const QStringList lines = StartProgramAnsweringTheBox().split(QLatin1Char('\n'));
+        EXPECT_FALSE(m_dataModule->Connected());
+        ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(lines[0], QString::fromUtf8("Грешка при свързване с базата данни!"));
+        EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8("База данни: "))) << lines[1].toStdString();
+        EXPECT_EQ(lines[2], QString::fromUtf8(c.Reason));
+        CloseProgram();
+    }
 }
 
 TEST_F(OperatorTest, AFailedConnectSaysWhereAndWhy)

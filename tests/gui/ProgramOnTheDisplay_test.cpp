@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -127,7 +128,7 @@ protected:
 
     // The program with its registry named by --registry (its usual folder lies elsewhere and
     // stays empty), without a session bus, with the default signal mask.
-    std::unique_ptr<TTestProcess> StartProgram()
+    std::unique_ptr<TTestProcess> StartProgram(const std::vector<std::string>& moreEnvironment = {})
     {
         TTestProcessOptions options;
         options.In = options.Out = options.Err = {TTestStream::Inherit, "", -1};
@@ -142,6 +143,7 @@ protected:
         }
         options.Environment.push_back("XDG_CONFIG_HOME=" + UnusedConfigFolder());
         options.Environment.push_back("QT_QPA_PLATFORM=xcb");
+        options.Environment.insert(options.Environment.end(), moreEnvironment.begin(), moreEnvironment.end());
         auto program = std::make_unique<TTestProcess>(KREDORA_GUI_PATH,
                                                       std::vector<std::string>{"--registry", m_folders.Registry()}, options);
         EXPECT_TRUE(program->Started()) << "errno " << program->StartError();
@@ -216,6 +218,74 @@ TEST_F(ProgramOnTheDisplay, ASignalWithTheSettingsWindowOpenWritesNoSetting)
     ::kill(pid, SIGTERM);
     EXPECT_EQ(WaitForEnd(*program), 128 + SIGTERM);
     EXPECT_EQ(ReadFileBytes(MachineFile()), before);
+}
+
+// A session bus of the test's own, which activates no service: only the test's own stand-ins
+// answer on it, never the user's keyring.
+class TPrivateSessionBus {
+public:
+    explicit TPrivateSessionBus(const std::string& folder)
+    {
+        const std::string config = folder + "/bus.conf";
+        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                 "<busconfig><type>session</type><listen>unix:dir=" << folder << "</listen>"
+                                 "<policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
+                                 "<allow own=\"*\"/>"
+                                 "</policy></busconfig>\n";
+        TTestProcessOptions options;
+        options.Out = TTestStream::ToFile(folder + "/address");
+        m_daemon = std::make_unique<TTestProcess>(
+            KREDORA_DBUS_DAEMON, std::vector<std::string>{"--config-file=" + config, "--nofork", "--print-address"},
+            options);
+        const std::string addressFile = folder + "/address";
+        if (m_daemon->WaitFor([&] { return ReadWholeFile(addressFile).find('\n') != std::string::npos; })) {
+            m_address = ReadWholeFile(addressFile);
+            m_address.resize(m_address.find('\n'));
+        }
+    }
+
+    // Empty when the bus did not start.
+    const std::string& Address() const { return m_address; }
+
+private:
+    std::unique_ptr<TTestProcess> m_daemon;
+    std::string m_address;
+};
+
+// A desktop secret store that is locked keeps the start-up waiting for the user to unlock it;
+// a termination signal then ends the program in order, and no setting is written.
+TEST_F(ProgramOnTheDisplay, ASignalWhileALockedSecretStoreKeepsTheStartWaiting)
+{
+    if (std::string(KREDORA_DBUS_DAEMON).empty())
+        GTEST_SKIP() << "needs dbus-daemon";
+    WriteToolSettings(m_database->Folder(), m_folders.Out() + "/d.txt", m_folders.Out() + "/s.txt");
+    const std::string before = ReadFileBytes(MachineFile());
+    const std::string busFolder = m_folders.Root() + "/bus";
+    std::filesystem::create_directory(busFolder);
+    const TPrivateSessionBus bus(busFolder);
+    ASSERT_FALSE(bus.Address().empty()) << "the session bus did not start";
+    const std::string busVariable = "DBUS_SESSION_BUS_ADDRESS=" + bus.Address();
+
+    TTestProcessOptions storeOptions;
+    storeOptions.Err = {TTestStream::Pipe, "", -1};
+    storeOptions.OwnEnvironment = true;
+    storeOptions.Environment = {busVariable, "QT_QPA_PLATFORM=offscreen"};
+    TTestProcess store(KREDORA_LOCKED_SECRET_STORE_PATH, {}, storeOptions);
+    ASSERT_TRUE(store.WaitForError([](const std::string& said) { return said.find("ready\n") != std::string::npos; }))
+        << store.ErrSoFar();
+
+    const auto program = StartProgram({busVariable});
+    // The program asked for the remembered login and now waits on the unlock prompt.
+    ASSERT_TRUE(
+        store.WaitForError([](const std::string& said) { return said.find("prompted\n") != std::string::npos; }))
+        << store.ErrSoFar();
+    EXPECT_FALSE(program->HasEnded());
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(WaitForEnd(*program), 128 + SIGTERM);
+    EXPECT_EQ(ReadFileBytes(MachineFile()), before);
+    EXPECT_FALSE(std::filesystem::exists(m_folders.Registry() + "/HKEY_CURRENT_USER.reg"))
+        << "the main window's choices are not written either: it never opened";
 }
 
 } // namespace

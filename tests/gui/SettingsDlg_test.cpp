@@ -140,6 +140,110 @@ TEST_F(SettingsDlgTest, OkIsRefusedWhileAFileNameIsInvalid)
     EXPECT_EQ(ReadToolSetting("SalesExportFileName"), ValidFile("s.txt")) << "Escape writes nothing";
 }
 
+// Each refused path says why right under its own edit, whole (wrapped, not clipped), and the
+// reason goes once the path is mended; the window grows only while a reason is shown.
+TEST_F(SettingsDlgTest, EachRefusedPathSaysWhyUnderItsOwnField)
+{
+    const std::string missing = m_folders.Root() + "/missing";
+    // No spaces to wrap at: a path this long must still be read whole.
+    const std::string longMissing = m_folders.Root() + "/" + std::string(40, 'a') + "/" + std::string(40, 'b') +
+        "/" + std::string(40, 'c');
+    const auto expectReasonUnder = [](TSettingsFrm& dialog, TZelEdit* edit, QLabel* label, const std::string& folder) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_EQ(label->text().remove(QChar(0x200B)), QString::fromUtf8("няма папка ") + QString::fromStdString(folder));
+        const QRect reason(label->mapTo(&dialog, QPoint(0, 0)), label->size());
+        const QRect field(edit->mapTo(&dialog, QPoint(0, 0)), edit->size());
+        EXPECT_TRUE(dialog.rect().contains(reason)) << "inside the window";
+        EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry())) << "inside its group";
+        EXPECT_EQ(reason.left(), field.left());
+        EXPECT_GT(reason.top(), field.bottom());
+        EXPECT_LE(reason.top(), field.bottom() + 4) << "right under its own field";
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every line shown";
+        EXPECT_LE(label->sizeHint().width(), label->width()) << "no line wider than the label";
+        // Nothing else covers it: no other shown control lies over the reason.
+        for (QWidget* other : dialog.findChildren<QWidget*>()) {
+            if (other == label || !other->isVisible() || other->isAncestorOf(label) || label->isAncestorOf(other))
+                continue;
+            const QRect place(other->mapTo(&dialog, QPoint(0, 0)), other->size());
+            EXPECT_FALSE(place.intersects(reason)) << other->objectName().toStdString();
+        }
+    };
+    Edit([&](TSettingsFrm& dialog) {
+        EXPECT_TRUE(dialog.lblDeliveriesProblem->isHidden());
+        EXPECT_TRUE(dialog.lblSalesProblem->isHidden());
+        TypeInto(dialog.edDeliveries, QString::fromStdString(missing + "/d.txt"));
+        Leave(dialog.edDeliveries);
+        TypeInto(dialog.edSales, QString::fromStdString(longMissing + "/s.txt"));
+        Leave(dialog.edSales);
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        RunUntilIdle();
+        EXPECT_TRUE(dialog.isVisible()) << "Потвърди was refused";
+        expectReasonUnder(dialog, dialog.edDeliveries, dialog.lblDeliveriesProblem, missing);
+        expectReasonUnder(dialog, dialog.edSales, dialog.lblSalesProblem, longMissing);
+        EXPECT_GT(dialog.lblSalesProblem->height(), 2 * dialog.lblDeliveriesProblem->height() - 4)
+            << "the long path wraps";
+        EXPECT_EQ(dialog.width(), 449);
+        EXPECT_GT(dialog.height(), 398);
+        Snapshot(&dialog, "settings-two-refused-paths");
+
+        // Mended one at a time: the other reason stays under its own field.
+        TypeInto(dialog.edDeliveries, QString::fromStdString(ValidFile("d.txt")));
+        Leave(dialog.edDeliveries);
+        RunUntilIdle();
+        EXPECT_FALSE(dialog.lblDeliveriesProblem->isVisible());
+        expectReasonUnder(dialog, dialog.edSales, dialog.lblSalesProblem, longMissing);
+
+        TypeInto(dialog.edSales, QString::fromStdString(ValidFile("s.txt")));
+        Leave(dialog.edSales);
+        RunUntilIdle();
+        EXPECT_FALSE(dialog.lblSalesProblem->isVisible());
+        EXPECT_EQ(dialog.size(), QSize(449, 398)) << "back to its design size";
+        QTest::keyClick(dialog.edSales, Qt::Key_Escape);
+    });
+}
+
+// A path of thousands of characters keeps the window on the screen: its reason takes a few
+// lines and loses its middle (the field's hint keeps it whole). A window cancelled with a
+// reason shown opens again at its design size.
+TEST_F(SettingsDlgTest, AVeryLongRefusedPathKeepsTheWindowSmallAndCancelLeavesNoReason)
+{
+    std::string longMissing = m_folders.Root();
+    for (int i = 0; i < 200; ++i)
+        longMissing += "/folder-" + std::to_string(i);
+    QSize refusedSize;
+    int lineSpacing = 0;
+    int reasonHeight = 0;
+    QString hint;
+    Edit([&](TSettingsFrm& dialog) {
+        TypeInto(dialog.edSales, QString::fromStdString(longMissing + "/s.txt"));
+        Leave(dialog.edSales);
+        RunUntilIdle();
+        refusedSize = dialog.size();
+        lineSpacing = dialog.lblSalesProblem->fontMetrics().lineSpacing();
+        reasonHeight = dialog.lblSalesProblem->height();
+        EXPECT_GE(reasonHeight, dialog.lblSalesProblem->heightForWidth(dialog.lblSalesProblem->width()));
+        hint = dialog.edSales->toolTip();
+        Snapshot(&dialog, "settings-very-long-refused-path");
+        QTest::keyClick(dialog.edSales, Qt::Key_Escape);
+    });
+    EXPECT_EQ(hint, QString::fromUtf8("няма папка ") + QString::fromStdString(longMissing));
+    EXPECT_GT(reasonHeight, lineSpacing);
+    EXPECT_LE(reasonHeight, 5 * lineSpacing);
+    EXPECT_LE(refusedSize.height(), 398 + 5 * lineSpacing + 4);
+    EXPECT_EQ(ReadToolSetting("SalesExportFileName"), ValidFile("s.txt")) << "Escape writes nothing";
+
+    QSize reopenedSize;
+    bool reasonShown = true;
+    Edit([&](TSettingsFrm& dialog) {
+        reopenedSize = dialog.size();
+        reasonShown = dialog.lblSalesProblem->isVisible();
+        QTest::keyClick(dialog.edSales, Qt::Key_Escape);
+    });
+    EXPECT_EQ(reopenedSize, QSize(449, 398));
+    EXPECT_FALSE(reasonShown);
+}
+
 TEST_F(SettingsDlgTest, LocationChangesIgnoreLetterCase)
 {
     WriteToolSettings("/srv/pharmacy", ValidFile("d.txt"), ValidFile("s.txt"));

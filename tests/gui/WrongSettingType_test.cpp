@@ -237,7 +237,7 @@ TEST(WrongSettingType, AStoreWithASyntaxErrorIsNamedAndNeverWrittenOver)
     EXPECT_EQ(recorder->Boxes[0].second.toStdString(),
               "Грешка при свързване с базата данни!\nПричина: Файлът с настройките " + storeFile +
                   " не може да бъде прочетен: ред " + std::to_string(badLine) +
-                  ": a value of no known form (a quoted text, dword:, hex: or hex(n):)");
+                  ": стойност с непознат запис (текст в кавички, dword:, hex: или hex(n):)");
     recorder.reset();
     EXPECT_TRUE(mainForm.isVisible());
     EXPECT_FALSE(dataModule.Connected());
