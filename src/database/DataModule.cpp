@@ -12,6 +12,8 @@
 #include "settings/DatabaseCredentials.h"
 #include "settings/StoredWireCompression.h"
 
+#include <ibase.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cctype>

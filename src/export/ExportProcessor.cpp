@@ -145,7 +145,7 @@ bool TExportProcessor::ExportSalesFile(TExportOperations operations)
 // A signal that came during the side's last lines stops it before its file is replaced.
 void TExportProcessor::CommitSide(TExportFile& file)
 {
-    ThrowIfTerminationRequested();
+    ThrowIfTerminationSignalled();
     file.Commit();
 }
 

@@ -15,6 +15,7 @@
 namespace {
 
 std::atomic<int> g_received{0};
+std::atomic<int> g_watchers{0};
 
 bool IsIgnored(int signalNumber)
 {
@@ -58,6 +59,16 @@ int ReceivedEventFd()
     return fd;
 }
 
+// The first signal is the one the program ends by.
+void Record(int signalNumber)
+{
+    int none = 0;
+    if (g_received.compare_exchange_strong(none, signalNumber)) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(ReceivedEventFd(), &one, sizeof one);
+    }
+}
+
 [[noreturn]] void RaiseSystemError(const char* call)
 {
     throw Exception(std::string(call) + ": " + std::strerror(errno));
@@ -86,10 +97,12 @@ TTerminationSignals::TTerminationSignals(THandler onSignal) : m_onSignal(std::mo
         RaiseSystemError("eventfd");
     }
     m_watcher = std::thread([this] { Watch(); });
+    ++g_watchers;
 }
 
 TTerminationSignals::~TTerminationSignals()
 {
+    --g_watchers;
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(m_stopFd, &one, sizeof one);
     m_watcher.join();
@@ -112,11 +125,7 @@ void TTerminationSignals::Watch()
         if (::read(m_signalFd, &info, sizeof info) != static_cast<ssize_t>(sizeof info))
             continue;
         const int signalNumber = static_cast<int>(info.ssi_signo);
-        int none = 0;
-        if (g_received.compare_exchange_strong(none, signalNumber)) {
-            const uint64_t one = 1;
-            [[maybe_unused]] const ssize_t written = ::write(ReceivedEventFd(), &one, sizeof one);
-        }
+        Record(signalNumber);
         try {
             m_onSignal(signalNumber);
         } catch (...) {
@@ -152,4 +161,20 @@ void ThrowIfTerminationRequested()
 {
     if (const int signalNumber = TTerminationSignals::Received(); signalNumber != 0)
         throw ETerminationRequested(signalNumber);
+}
+
+void ThrowIfTerminationSignalled()
+{
+    ThrowIfTerminationRequested();
+    if (g_watchers.load() == 0)
+        return;  // nobody takes the signals: one that is pending was ignored at the start
+    sigset_t pending;
+    if (::sigpending(&pending) != 0)
+        return;
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        if (sigismember(&pending, signalNumber) == 1 && sigismember(&WatchedSet(), signalNumber) == 1) {
+            // as the watcher will when it takes the signal, which then only calls its handler
+            Record(signalNumber);
+            ThrowIfTerminationRequested();
+        }
 }

@@ -58,3 +58,7 @@ public:
 // Raises ETerminationRequested once a termination signal has been received; cheap enough to
 // call for every line a job writes.
 void ThrowIfTerminationRequested();
+// Also counts a watched signal that has arrived but that the watcher has not taken yet (a
+// system call, so not for every row): for the moments that decide a run's verdict, such as the
+// replacing of a file, which must not follow a signal that came before it.
+void ThrowIfTerminationSignalled();

@@ -38,6 +38,7 @@
 #include <set>
 #include <sstream>
 #include <sys/socket.h>
+#include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -606,6 +607,64 @@ bool SignalAtMoment(pid_t pid, int signalNumber, const std::function<bool()>& re
     return sent && !ended;
 }
 
+// Stops the program the moment a file whose name begins with `prefix` appears in `folder`
+// (created or renamed there), then sends the signal if the program is where `reached` says.
+// The moment of a file that begins a short stretch of the run is caught however short it is.
+class TSignalAtNewFile {
+public:
+    explicit TSignalAtNewFile(const std::string& folder)
+        : m_fd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
+    {
+        if (m_fd >= 0)
+            ::inotify_add_watch(m_fd, folder.c_str(), IN_CREATE | IN_MOVED_TO);
+    }
+    ~TSignalAtNewFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TSignalAtNewFile(const TSignalAtNewFile&) = delete;
+    TSignalAtNewFile& operator=(const TSignalAtNewFile&) = delete;
+
+    bool Signal(pid_t pid, int signalNumber, const std::string& prefix, const std::function<bool()>& reached)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (m_fd >= 0 && std::chrono::steady_clock::now() < giveUp) {
+            pollfd ready{m_fd, POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0)
+                continue;
+            if (!NewFileBegins(prefix))
+                continue;
+            ::kill(pid, SIGSTOP);
+            int status = 0;
+            if (::waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status))
+                return false;
+            const bool there = reached();
+            if (there)
+                ::kill(pid, signalNumber);
+            ::kill(pid, SIGCONT);
+            return there;
+        }
+        return false;
+    }
+
+private:
+    bool NewFileBegins(const std::string& prefix)
+    {
+        alignas(inotify_event) char buffer[16384];
+        const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && std::string(event->name).rfind(prefix, 0) == 0)
+                return true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+        return false;
+    }
+
+    int m_fd;
+};
+
 class TerminationOnTheDisplay : public ::testing::Test {
 protected:
     void SetUp() override
@@ -770,12 +829,16 @@ TEST_F(TerminationOnTheDisplay, SIGTERMDuringAnExportKeepsTheEarlierFiles)
         const auto program = StartOnGeneratedDatabase(mainWindow);
         const pid_t pid = program->Pid();
         ASSERT_FALSE(mainWindow.empty()) << "no main window";
+        // The sales side begins with the new content of the sales file beside it.
+        TSignalAtNewFile salesSide(m_folders.Out());
         ASSERT_TRUE(ClickExport(pid, mainWindow)) << "no wait window";
-        const bool sent = SignalAtMoment(pid, SIGTERM, [&] {
+        const auto there = [&] {
             if (VisibleWindowsOf(pid).size() != 2 || ReadFileBytes(SalesFile()) != kOldSales)
                 return false;
             return (ReadFileBytes(DeliveriesFile()) != kOldDeliveries) == moment.DeliveriesInPlace;
-        });
+        };
+        const bool sent = moment.DeliveriesInPlace ? salesSide.Signal(pid, SIGTERM, ".Import_Sales.txt.", there)
+                                                   : SignalAtMoment(pid, SIGTERM, there);
         ASSERT_TRUE(sent) << "the export never got there";
         EXPECT_EQ(WaitForEnd(*program), 128 + SIGTERM);
         EXPECT_EQ(LastLine(ReadFileBytes(ErrorFile())), interrupted);
