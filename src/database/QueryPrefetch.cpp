@@ -9,6 +9,8 @@
 #include "platform/TerminationSignals.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -35,7 +37,11 @@ std::unique_ptr<FbQuery> OpenQuerySpec(const TQuerySpec& spec)
 // One attachment with its transaction, and the thread that fetches on it.
 class TQueryPrefetch::Lane {
 public:
-    explicit Lane(const FbDatabase& like) : m_transaction(m_database) { m_database.SetUpLike(like); }
+    explicit Lane(const FbDatabase& like, int connectTimeout) : m_transaction(m_database)
+    {
+        m_database.SetUpLike(like);
+        m_database.SetConnectTimeout(connectTimeout);
+    }
 
     bool Attached() const { return m_database.Connected(); }
 
@@ -92,10 +98,17 @@ TQueryPrefetch::~TQueryPrefetch()
 
 // A lane that cannot start (no thread, no memory) leaves its queries to the others, or to the
 // run itself.
+int TQueryPrefetch::LaneConnectTimeout(double runOpenSeconds, int runTimeout)
+{
+    const int ceiling = runTimeout > 0 ? runTimeout : 10;
+    const int seconds = static_cast<int>(std::ceil(3 * std::max(0.0, runOpenSeconds)));
+    return std::clamp(seconds, 1, std::max(1, ceiling));
+}
+
 void TQueryPrefetch::StartLane(const FbDatabase& like) noexcept
 {
     try {
-        auto lane = std::make_unique<Lane>(like);
+        auto lane = std::make_unique<Lane>(like, LaneConnectTimeout(like.OpenSeconds(), like.ConnectTimeout()));
         const std::lock_guard lock(m_mutex);
         Lane& started = *lane;
         m_lanes.push_back(std::move(lane));
@@ -194,15 +207,23 @@ void TQueryPrefetch::RunLane(Lane& lane) noexcept
     m_changed.notify_all();
 }
 
-std::unique_ptr<FbQuery> TQueryPrefetch::TakeNext(const TQuerySpec& spec)
+std::unique_ptr<FbQuery> TQueryPrefetch::TakeNext(const TQuerySpec& spec, const std::function<void()>& waiting)
 {
     std::unique_lock lock(m_mutex);
     KREDORA_ASSERT(m_taken < m_queries.size() && m_queries[m_taken].Sql == spec.Sql,
                    "The run takes its queries in the order they were planned");
     const size_t index = m_taken;
     // No lane left to start it: the run fetches it itself.
-    const auto unstartable = [this, index] { return index >= m_next && m_lanesRunning == 0; };
-    m_changed.wait(lock, [this, index, &unstartable] { return m_fetched[index].Done || unstartable(); });
+    const auto ready = [this, index] {
+        return m_fetched[index].Done || (index >= m_next && m_lanesRunning == 0);
+    };
+    while (!m_changed.wait_for(lock, std::chrono::milliseconds(100), ready)) {
+        lock.unlock();
+        ThrowIfTerminationRequested();
+        if (waiting)
+            waiting();
+        lock.lock();
+    }
     m_next = std::max(m_next, index + 1);
     std::unique_ptr<FbQuery> query = std::move(m_fetched[index].Query);
     ++m_taken;

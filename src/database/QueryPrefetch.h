@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,8 +48,15 @@ public:
     TQueryPrefetch& operator=(const TQueryPrefetch&) = delete;
 
     // The next query of the run with its rows, once they are fetched; `spec` is the query the
-    // run expects there. Raises the error of the run's own fetch, or ETerminationRequested.
-    std::unique_ptr<FbQuery> TakeNext(const TQuerySpec& spec);
+    // run expects there. While it waits, `waiting` is called every tenth of a second (the run's
+    // message pump: its Cancel, its signals); what it raises ends the wait. Raises that, the
+    // error of the run's own fetch, or ETerminationRequested.
+    std::unique_ptr<FbQuery> TakeNext(const TQuerySpec& spec, const std::function<void()>& waiting = {});
+
+    // Seconds a lane waits for the server when attaching: a few times what the run's own
+    // attachment took, so that a server that does not answer a lane holds the run up briefly
+    // before the run fetches that query itself.
+    static int LaneConnectTimeout(double runOpenSeconds, int runTimeout);
 
 private:
     struct Fetched {

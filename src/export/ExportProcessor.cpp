@@ -178,7 +178,13 @@ std::unique_ptr<FbQuery> TExportProcessor::OpenStepQuery(const TQuerySpec& spec,
 {
     SetWaitMessage(texts.Fetching);
     TScopeExit reset([this] { SetWaitMessage(std::string()); });
-    return m_queries ? m_queries->TakeNext(spec) : OpenQuerySpec(spec);
+    if (!m_queries)
+        return OpenQuerySpec(spec);
+    // While the rows travel the window stays alive: its Cancel, its repaints.
+    return m_queries->TakeNext(spec, [this] {
+        if (m_progress)
+            m_progress->ProcessMessages();
+    });
 }
 
 void TExportProcessor::RunStep(TExportStep step, const TQuerySpec& spec, const TExportStepTexts& texts,

@@ -5,6 +5,8 @@
 
 #include <ibase.h>
 
+#include <chrono>
+
 namespace {
 
 // Parameters of the attachment: version byte, then items of tag, length and value.
@@ -122,8 +124,10 @@ void FbDatabase::Open()
 
     ISC_STATUS_ARRAY status{};
     isc_db_handle handle = 0;
+    const auto attaching = std::chrono::steady_clock::now();
     isc_attach_database(status, 0, m_name.c_str(), &handle, static_cast<short>(dpb.Bytes().size()),
                         dpb.Bytes().data());
+    m_openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - attaching).count();
     if (StatusFailed(status)) {
         if (handle != 0) {
             ISC_STATUS_ARRAY ignored{};

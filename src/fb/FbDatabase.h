@@ -22,6 +22,7 @@ public:
     void SetCharacterSet(const std::string& lcCtype);
     // Seconds the client waits for the server when attaching (0 = the library's default).
     void SetConnectTimeout(int seconds);
+    int ConnectTimeout() const { return m_connectTimeout; }
     // Asks the server to compress the wire (Firebird's per-attachment WireCompression). A server
     // that cannot compress still attaches, uncompressed.
     void SetWireCompression(bool compress);
@@ -31,6 +32,8 @@ public:
     void SetUpLike(const FbDatabase& other);
 
     void Open();   // throws EDatabaseError with the server's text
+    // How long the last Open waited for the server (login included).
+    double OpenSeconds() const { return m_openSeconds; }
     // Never throws. Ends the transactions still active on the attachment (commit, or rollback
     // when the commit fails), then detaches (or drops a broken attachment).
     void Close();
@@ -50,6 +53,7 @@ private:
     std::string m_password;
     std::string m_charset = "WIN1251";
     int m_connectTimeout = 0;
+    double m_openSeconds = 0;
     bool m_wireCompression = false;
     uint32_t m_handle = 0;
 };

@@ -1,3 +1,4 @@
+#include "SilentServer.h"
 #include "TestDatabase.h"
 #include "database/AppMisc.h"
 #include "database/DataModule.h"
@@ -136,6 +137,49 @@ TEST_F(QueryPrefetchTest, WhatTheLanesCannotFetchTheRunFetchesOnItsOwnConnection
         EXPECT_EQ(query->FieldByName("N").AsInteger(), number);
         EXPECT_EQ(query->FieldByName("C").AsInt64(), ownConnection);
     }
+}
+
+// A server that takes the lanes' connections and never answers: the run's message pump goes on
+// while it waits (what it raises, a Cancel, ends the wait), and once the lanes give up, which
+// takes a few times the run's own login rather than the full connect timeout, the run fetches
+// the queries itself.
+TEST_F(QueryPrefetchTest, ALaneThatGetsNoAnswerHoldsNeitherTheRunNorItsCancel)
+{
+    const TSilentServer silent;
+    FbDatabase unanswered;
+    unanswered.SetUpLike(m_dm.Database());
+    unanswered.SetDatabaseName(silent.Host() + ":" + s_database->Path());
+    struct TCancelled {};
+    {
+        TQueryPrefetch prefetch(unanswered, {NumberQuery(1), NumberQuery(2)});
+        int pumped = 0;
+        EXPECT_THROW(prefetch.TakeNext(NumberQuery(1),
+                                       [&pumped] {
+                                           if (++pumped == 2)
+                                               throw TCancelled();
+                                       }),
+                     TCancelled);
+        EXPECT_EQ(pumped, 2);
+    }
+    TQueryPrefetch prefetch(unanswered, {NumberQuery(1), NumberQuery(2)});
+    EXPECT_EQ(prefetch.TakeNext(NumberQuery(1))->FieldByName("N").AsInteger(), 1);
+    EXPECT_EQ(prefetch.TakeNext(NumberQuery(2))->FieldByName("N").AsInteger(), 2);
+}
+
+TEST(QueryPrefetchLanes, ConnectTimeoutIsAFewTimesTheRunsOwnLogin)
+{
+    struct Case {
+        double runOpenSeconds;
+        int runTimeout;
+        int laneTimeout;
+    };
+    const Case cases[] = {
+        {0.0, 10, 1}, {0.02, 10, 1}, {0.125, 10, 1}, {0.34, 10, 2}, {1.0, 10, 3},
+        {3.0, 10, 9}, {5.0, 10, 10}, {60.0, 10, 10}, {0.5, 0, 2}, {30.0, 0, 10}, {-1.0, 10, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TQueryPrefetch::LaneConnectTimeout(c.runOpenSeconds, c.runTimeout), c.laneTimeout)
+            << c.runOpenSeconds << " s, timeout " << c.runTimeout;
 }
 
 // With a budget of one byte, a query beyond the one the run waits for starts only once the run
