@@ -196,12 +196,11 @@ void TSettingsFrm::SettingsToControls()
 
 bool TSettingsFrm::IsValidExportFileName(const std::string& path)
 {
-    const std::string folder = FolderPart(path);
-    if (folder.empty())
-        return false;
-    return QFileInfo(QString::fromStdString(folder)).isDir() && HasTxtExtension(path);
+    return ExportFileNameProblem(path).isEmpty();
 }
 
+// Why an export file cannot be `path`; empty when it can. An existing name must be a regular
+// file: a folder cannot be written, and a pipe or a device would keep the export waiting.
 QString TSettingsFrm::ExportFileNameProblem(const std::string& path)
 {
     const std::string folder = FolderPart(path);
@@ -211,6 +210,11 @@ QString TSettingsFrm::ExportFileNameProblem(const std::string& path)
         return QString::fromUtf8("няма папка ") + QString::fromStdString(folder);
     if (!HasTxtExtension(path))
         return QString::fromUtf8("името трябва да завършва на .txt");
+    const QFileInfo file(QString::fromStdString(path));
+    if (file.isDir())
+        return QString::fromUtf8("това е папка, не файл");
+    if (file.exists() && !file.isFile())
+        return QString::fromUtf8("това не е обикновен файл");
     return QString();
 }
 

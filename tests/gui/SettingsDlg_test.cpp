@@ -18,6 +18,12 @@
 #include <QToolTip>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <fstream>
+
+#include <sys/stat.h>
+
 #include <memory>
 
 namespace {
@@ -100,6 +106,23 @@ TEST_F(SettingsDlgTest, ValidExportFileNames)
     EXPECT_FALSE(TSettingsFrm::IsValidExportFileName(folder + "/missing/export.txt"));
     EXPECT_FALSE(TSettingsFrm::IsValidExportFileName(""));
     EXPECT_FALSE(TSettingsFrm::IsValidExportFileName(folder + ".txt/"));
+    // An existing name that is not a regular file: a folder, a pipe, a device, each with its reason.
+    std::filesystem::create_directory(folder + "/folder.txt");
+    ASSERT_EQ(::mkfifo((folder + "/pipe.txt").c_str(), 0600), 0);
+    std::filesystem::create_symlink(folder + "/folder.txt", folder + "/link-to-folder.txt");
+    std::filesystem::create_symlink("/dev/null", folder + "/null.txt");
+    const std::pair<std::string, const char*> refused[] = {
+        {folder + "/folder.txt", "това е папка, не файл"},
+        {folder + "/link-to-folder.txt", "това е папка, не файл"},
+        {folder + "/pipe.txt", "това не е обикновен файл"},
+        {folder + "/null.txt", "това не е обикновен файл"},
+    };
+    for (const auto& [path, reason] : refused) {
+        EXPECT_FALSE(TSettingsFrm::IsValidExportFileName(path)) << path;
+        EXPECT_EQ(TSettingsFrm::ExportFileNameProblem(path).toStdString(), reason) << path;
+    }
+    std::ofstream(folder + "/existing.txt") << "old\r\n";
+    EXPECT_TRUE(TSettingsFrm::IsValidExportFileName(folder + "/existing.txt")) << "an earlier file is replaced";
 }
 
 TEST_F(SettingsDlgTest, OkIsRefusedWhileAFileNameIsInvalid)
