@@ -34,6 +34,7 @@ public:
         UserNameTooLong,
         PasswordTooLong,
         NoAnswer,         // the server took the connection and did not answer in time
+        UserNameOverServerLimit,  // refused, with a user name longer than the server takes
     };
     struct TConnectFailure {
         std::string DatabaseName;
@@ -41,6 +42,8 @@ public:
         long GdsCode = 0;
         TConnectFault Fault = TConnectFault::ServerOrSystem;
     };
+    // The longest user name the server takes, in characters.
+    static const int MaxUserNameCharacters;
     // How long a connection waits for the server.
     static const int ConnectTimeoutSeconds;
     const TConnectFailure& LastConnectFailure() const { return m_lastConnectFailure; }

@@ -446,6 +446,10 @@ TEST(ConnectErrorTextTest, FirstLineThenTheLocationThenTheReason)
          "Грешка при свързване с базата данни!\rБаза данни: server/3051:/x/Medikon2.gdb\r"
          "Причина: Сървърът прие връзката, но не отговори за 10 секунди (зает, спрян или не е сървър на база "
          "данни)."},
+        {{"server:/x/Medikon2.gdb", "connection rejected by remote interface", isc_connect_reject,
+          TDM::TConnectFault::UserNameOverServerLimit},
+         "Грешка при свързване с базата данни!\rБаза данни: server:/x/Medikon2.gdb\r"
+         "Причина: Сървърът не приема потребителско име, по-дълго от 31 знака."},
         // A refusal at once keeps the server's words.
         {{"server:/x/Medikon2.gdb", "connection rejected by remote interface", isc_connect_reject},
          "Грешка при свързване с базата данни!\rБаза данни: server:/x/Medikon2.gdb\r"
@@ -466,19 +470,23 @@ TEST_F(OperatorTest, ATooLongLoginOrASilentServerIsToldInBulgarian)
         const char* Name;
         const char* Variable;  // set to the too-long text; none: the host is the silent server
         const char* Reason;
+        std::string Value;
     } cases[] = {
-        {"password", "ISC_PASSWORD", "Причина: Паролата е твърде дълга (най-много 255 байта)."},
-        {"user name", "ISC_USER", "Причина: Потребителското име е твърде дълго (най-много 255 байта)."},
+        {"password", "ISC_PASSWORD", "Причина: Паролата е твърде дълга (най-много 255 байта).", tooLong},
+        {"user name", "ISC_USER", "Причина: Потребителското име е твърде дълго (най-много 255 байта).", tooLong},
+        // short enough for the connection, too long for the server, which refuses it
+        {"user name of 32 characters", "ISC_USER",
+         "Причина: Сървърът не приема потребителско име, по-дълго от 31 знака.", std::string(32, 'u')},
         {"silent server", nullptr,
          "Причина: Сървърът прие връзката, но не отговори за 10 секунди (зает, спрян или не е сървър на база "
-         "данни)."},
+         "данни).", std::string()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         WriteGoodSettings();
         std::optional<TEnvironmentValue> variable;
         if (c.Variable)
-            variable.emplace(c.Variable, tooLong);
+            variable.emplace(c.Variable, c.Value);
         else
             WriteToolValue("DatabaseHostName", silent.Host());
         const QStringList lines = StartProgramAnsweringTheBox().split(QLatin1Char('\n'));
