@@ -15,21 +15,21 @@
 
 namespace {
 
-std::unique_ptr<FbQuery> OpenOn(FbDatabase& database, FbTransaction& transaction, const TQuerySpec& spec)
+std::unique_ptr<FbQuery> OpenOn(FbDatabase& database, FbTransaction& transaction, const TPlannedQuery& planned)
 {
     auto query = std::make_unique<FbQuery>(database, transaction);
-    query->SetSQL(spec.Sql);
-    SetQueryParams(*query, spec.ParamNames, spec.ParamValues);
+    query->SetSQL(planned.Sql);
+    SetQueryParams(*query, planned.ParamNames, planned.ParamValues);
     query->Open();
     return query;
 }
 
 } // namespace
 
-std::unique_ptr<FbQuery> OpenQuerySpec(const TQuerySpec& spec)
+std::unique_ptr<FbQuery> OpenPlannedQuery(const TPlannedQuery& planned)
 {
-    auto query = CreateQuery(spec.Sql);
-    SetQueryParams(*query, spec.ParamNames, spec.ParamValues);
+    auto query = CreateQuery(planned.Sql);
+    SetQueryParams(*query, planned.ParamNames, planned.ParamValues);
     query->Open();
     return query;
 }
@@ -54,7 +54,7 @@ public:
         return *m_database.Handle();
     }
 
-    std::unique_ptr<FbQuery> Open(const TQuerySpec& spec) { return OpenOn(m_database, m_transaction, spec); }
+    std::unique_ptr<FbQuery> Open(const TPlannedQuery& planned) { return OpenOn(m_database, m_transaction, planned); }
 
     // After the thread has ended and every query of the attachment is gone.
     void End(bool commit) noexcept
@@ -83,7 +83,7 @@ private:
     FbTransaction m_transaction;
 };
 
-TQueryPrefetch::TQueryPrefetch(const FbDatabase& like, std::vector<TQuerySpec> queries, size_t bytesAhead)
+TQueryPrefetch::TQueryPrefetch(const FbDatabase& like, std::vector<TPlannedQuery> queries, size_t bytesAhead)
     : m_queries(std::move(queries)), m_fetched(m_queries.size()), m_bytesAhead(bytesAhead)
 {
     const size_t laneCount = std::min(kLanes, m_queries.size());
@@ -207,10 +207,10 @@ void TQueryPrefetch::RunLane(Lane& lane) noexcept
     m_changed.notify_all();
 }
 
-std::unique_ptr<FbQuery> TQueryPrefetch::TakeNext(const TQuerySpec& spec, const std::function<void()>& waiting)
+std::unique_ptr<FbQuery> TQueryPrefetch::TakeNext(const TPlannedQuery& planned, const std::function<void()>& waiting)
 {
     std::unique_lock lock(m_mutex);
-    KREDORA_ASSERT(m_taken < m_queries.size() && m_queries[m_taken].Sql == spec.Sql,
+    KREDORA_ASSERT(m_taken < m_queries.size() && m_queries[m_taken].Sql == planned.Sql,
                    "The run takes its queries in the order they were planned");
     const size_t index = m_taken;
     // No lane left to start it: the run fetches it itself.
@@ -235,5 +235,5 @@ std::unique_ptr<FbQuery> TQueryPrefetch::TakeNext(const TQuerySpec& spec, const 
         return query;
     // A signal drops the lanes' attachments as well as the run's own.
     ThrowIfTerminationRequested();
-    return OpenQuerySpec(spec);
+    return OpenPlannedQuery(planned);
 }

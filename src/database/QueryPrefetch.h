@@ -15,14 +15,14 @@ class FbDatabase;
 class FbQuery;
 
 // A query of a run: its text and the values of its :NAME parameters.
-struct TQuerySpec {
+struct TPlannedQuery {
     std::string Sql;
     std::vector<std::string> ParamNames;
     std::vector<Variant> ParamValues;
 };
 
 // The query on the data module's connection, executed and every row fetched.
-std::unique_ptr<FbQuery> OpenQuerySpec(const TQuerySpec& spec);
+std::unique_ptr<FbQuery> OpenPlannedQuery(const TPlannedQuery& planned);
 
 // Fetches the rows of a run's queries, in the run's order, on two attachments of its own, so
 // that the server works on one query while the rows of another travel and the run finds its
@@ -41,17 +41,17 @@ public:
     static constexpr size_t kBytesAhead = size_t{64} << 20;
 
     // `like`: the connection whose database, login and wire settings the attachments take.
-    TQueryPrefetch(const FbDatabase& like, std::vector<TQuerySpec> queries, size_t bytesAhead = kBytesAhead);
+    TQueryPrefetch(const FbDatabase& like, std::vector<TPlannedQuery> queries, size_t bytesAhead = kBytesAhead);
     // Ends the attachments: a statement still running is dropped. Never throws.
     ~TQueryPrefetch();
     TQueryPrefetch(const TQueryPrefetch&) = delete;
     TQueryPrefetch& operator=(const TQueryPrefetch&) = delete;
 
-    // The next query of the run with its rows, once they are fetched; `spec` is the query the
+    // The next query of the run with its rows, once they are fetched; `planned` is the query the
     // run expects there. While it waits, `waiting` is called every tenth of a second (the run's
     // message pump: its Cancel, its signals); what it raises ends the wait. Raises that, the
     // error of the run's own fetch, or ETerminationRequested.
-    std::unique_ptr<FbQuery> TakeNext(const TQuerySpec& spec, const std::function<void()>& waiting = {});
+    std::unique_ptr<FbQuery> TakeNext(const TPlannedQuery& planned, const std::function<void()>& waiting = {});
 
     // Seconds a lane waits for the server when attaching: a few times what the run's own
     // attachment took, so that a server that does not answer a lane holds the run up briefly
@@ -72,7 +72,7 @@ private:
     void Deliver(size_t index, Fetched fetched);
     void StopLanes() noexcept;
 
-    std::vector<TQuerySpec> m_queries;
+    std::vector<TPlannedQuery> m_queries;
     std::vector<Fetched> m_fetched;
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -158,9 +158,9 @@ void TExportProcessor::SetWaitMessage(const std::string& text)
 }
 
 // The queries of the steps that Execute runs, in their order.
-std::vector<TQuerySpec> TExportProcessor::PlannedQueries(TExportOperations operations) const
+std::vector<TPlannedQuery> TExportProcessor::PlannedQueries(TExportOperations operations) const
 {
-    std::vector<TQuerySpec> queries;
+    std::vector<TPlannedQuery> queries;
     if (WritesDeliveries(operations)) {
         queries.push_back(DeliveriesQuery());
         queries.push_back(DeliveryCorrectionsQuery());
@@ -174,25 +174,25 @@ std::vector<TQuerySpec> TExportProcessor::PlannedQueries(TExportOperations opera
     return queries;
 }
 
-std::unique_ptr<FbQuery> TExportProcessor::OpenStepQuery(const TQuerySpec& spec, const TExportStepTexts& texts)
+std::unique_ptr<FbQuery> TExportProcessor::OpenStepQuery(const TPlannedQuery& planned, const TExportStepTexts& texts)
 {
     SetWaitMessage(texts.Fetching);
     TScopeExit reset([this] { SetWaitMessage(std::string()); });
     if (!m_queries)
-        return OpenQuerySpec(spec);
+        return OpenPlannedQuery(planned);
     // While the rows travel the window stays alive: its Cancel, its repaints.
-    return m_queries->TakeNext(spec, [this] {
+    return m_queries->TakeNext(planned, [this] {
         if (m_progress)
             m_progress->ProcessMessages();
     });
 }
 
-void TExportProcessor::RunStep(TExportStep step, const TQuerySpec& spec, const TExportStepTexts& texts,
+void TExportProcessor::RunStep(TExportStep step, const TPlannedQuery& planned, const TExportStepTexts& texts,
                                TExportFile& file, const LineFunction& lineOf)
 {
     if (m_lineObserver)
         m_lineObserver->StepStarted(step);
-    const std::unique_ptr<FbQuery> owned = OpenStepQuery(spec, texts);
+    const std::unique_ptr<FbQuery> owned = OpenStepQuery(planned, texts);
     FbQuery& query = *owned;
     if (query.IsEmpty())
         return;
@@ -220,23 +220,23 @@ void TExportProcessor::RunStep(TExportStep step, const TQuerySpec& spec, const T
 }
 
 template <class TRecord>
-void TExportProcessor::RunRecordStep(TExportStep step, const TQuerySpec& spec, const TExportStepTexts& texts,
+void TExportProcessor::RunRecordStep(TExportStep step, const TPlannedQuery& planned, const TExportStepTexts& texts,
                                      TExportFile& file)
 {
-    RunStep(step, spec, texts, file, [](const FbQuery& row) {
+    RunStep(step, planned, texts, file, [](const FbQuery& row) {
         TRecord record;
         record.ReadFromQuery(row);
         return record.BuildExportLine();
     });
 }
 
-TQuerySpec TExportProcessor::DeliveriesQuery() const
+TPlannedQuery TExportProcessor::DeliveriesQuery() const
 {
     return {kDeliveriesSQL, {"START_DATE", "END_DATE", "DELIVERY_TYPE_ID"},
             {Variant(StartDate), Variant(EndDate), Variant(DeliveryTypeId)}};
 }
 
-TQuerySpec TExportProcessor::DeliveryCorrectionsQuery() const
+TPlannedQuery TExportProcessor::DeliveryCorrectionsQuery() const
 {
     // The corrections procedure knows the health fund as type 6.
     const int32_t deliveryType = DeliveryTypeId == 2 ? 6 : DeliveryTypeId;
@@ -244,7 +244,7 @@ TQuerySpec TExportProcessor::DeliveryCorrectionsQuery() const
             {Variant(StartDate), Variant(EndDate), Variant(deliveryType)}};
 }
 
-TQuerySpec TExportProcessor::SalesQuery() const
+TPlannedQuery TExportProcessor::SalesQuery() const
 {
     const TSettings& settings = AppSettings();
     return {FormatText(kSalesSQLTemplate, {SalesFilterSQL(SaleTypeId)}),
@@ -253,13 +253,13 @@ TQuerySpec TExportProcessor::SalesQuery() const
              FlagOrNull(settings.ExportSalesWhenTicketIsPrinted, "T"), Variant("F")}};
 }
 
-TQuerySpec TExportProcessor::WriteOffsQuery() const
+TPlannedQuery TExportProcessor::WriteOffsQuery() const
 {
     return {FormatText(kWriteOffsSQLTemplate, {WriteOffsFilterSQL(SaleTypeId)}), {"START_DATE", "END_DATE"},
             {Variant(StartDate), Variant(EndDate)}};
 }
 
-TQuerySpec TExportProcessor::SalesReportsQuery(TPaymentTypes paymentTypes) const
+TPlannedQuery TExportProcessor::SalesReportsQuery(TPaymentTypes paymentTypes) const
 {
     const TSettings& settings = AppSettings();
     return {FormatText(kSalesReportsSQLTemplate, {BuildPaymentTypeFilter(paymentTypes)}),
@@ -270,7 +270,7 @@ TQuerySpec TExportProcessor::SalesReportsQuery(TPaymentTypes paymentTypes) const
              FlagOrNull(settings.ExportSalesWhenTicketIsPrinted, "F")}};
 }
 
-TQuerySpec TExportProcessor::HealthFundInvoicesQuery() const
+TPlannedQuery TExportProcessor::HealthFundInvoicesQuery() const
 {
     return {kHealthFundInvoicesSQL, {"START_DATE", "END_DATE"}, {Variant(StartDate), Variant(EndDate)}};
 }

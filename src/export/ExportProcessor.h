@@ -97,19 +97,19 @@ private:
     bool ExportDeliveriesFile(TExportOperations operations);
     bool ExportSalesFile(TExportOperations operations);
     void CommitSide(TExportFile& file);
-    TQuerySpec DeliveriesQuery() const;
-    TQuerySpec DeliveryCorrectionsQuery() const;
-    TQuerySpec SalesQuery() const;
-    TQuerySpec WriteOffsQuery() const;
-    TQuerySpec SalesReportsQuery(TPaymentTypes paymentTypes) const;
-    TQuerySpec HealthFundInvoicesQuery() const;
-    std::vector<TQuerySpec> PlannedQueries(TExportOperations operations) const;
+    TPlannedQuery DeliveriesQuery() const;
+    TPlannedQuery DeliveryCorrectionsQuery() const;
+    TPlannedQuery SalesQuery() const;
+    TPlannedQuery WriteOffsQuery() const;
+    TPlannedQuery SalesReportsQuery(TPaymentTypes paymentTypes) const;
+    TPlannedQuery HealthFundInvoicesQuery() const;
+    std::vector<TPlannedQuery> PlannedQueries(TExportOperations operations) const;
     // The step's query with its rows: fetched ahead during Execute, else here.
-    std::unique_ptr<FbQuery> OpenStepQuery(const TQuerySpec& spec, const TExportStepTexts& texts);
-    void RunStep(TExportStep step, const TQuerySpec& spec, const TExportStepTexts& texts, TExportFile& file,
+    std::unique_ptr<FbQuery> OpenStepQuery(const TPlannedQuery& planned, const TExportStepTexts& texts);
+    void RunStep(TExportStep step, const TPlannedQuery& planned, const TExportStepTexts& texts, TExportFile& file,
                  const LineFunction& lineOf);
     template <class TRecord>
-    void RunRecordStep(TExportStep step, const TQuerySpec& spec, const TExportStepTexts& texts, TExportFile& file);
+    void RunRecordStep(TExportStep step, const TPlannedQuery& planned, const TExportStepTexts& texts, TExportFile& file);
 
     IExportWaitWindow* m_waitForm;
     IExportProgress* m_progress;

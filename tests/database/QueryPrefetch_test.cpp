@@ -22,7 +22,7 @@ const char* const kNumberAndConnection =
     "SELECT CAST(:N AS INTEGER) AS N, CURRENT_CONNECTION AS C FROM RDB$DATABASE";
 const char* const kNextInOrder = "SELECT NEXT VALUE FOR PREFETCH_ORDER AS V FROM RDB$DATABASE";
 
-TQuerySpec NumberQuery(int number)
+TPlannedQuery NumberQuery(int number)
 {
     return {kNumberAndConnection, {"N"}, {Variant(number)}};
 }
@@ -78,7 +78,7 @@ std::unique_ptr<TestDatabase> QueryPrefetchTest::s_database;
 TEST_F(QueryPrefetchTest, EachQueryComesWithItsRowsInOrderFromAttachmentsOfItsOwn)
 {
     const int64_t ownConnection = Value("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
-    std::vector<TQuerySpec> queries;
+    std::vector<TPlannedQuery> queries;
     for (int number = 1; number <= 5; ++number)
         queries.push_back(NumberQuery(number));
     std::set<int64_t> connections;
@@ -99,7 +99,7 @@ TEST_F(QueryPrefetchTest, EachQueryComesWithItsRowsInOrderFromAttachmentsOfItsOw
 
 TEST_F(QueryPrefetchTest, AnErrorIsRaisedWhereTheRunTakesThatQuery)
 {
-    const TQuerySpec broken{"SELECT MISSING_COLUMN FROM NO_SUCH_TABLE", {}, {}};
+    const TPlannedQuery broken{"SELECT MISSING_COLUMN FROM NO_SUCH_TABLE", {}, {}};
     {
         TQueryPrefetch prefetch(m_dm.Database(), {NumberQuery(1), broken, NumberQuery(3)});
         EXPECT_EQ(prefetch.TakeNext(NumberQuery(1))->FieldByName("N").AsInteger(), 1);
@@ -117,7 +117,7 @@ TEST_F(QueryPrefetchTest, AnAbandonedRunEndsTheAttachmentsAndTakesNothingOutOfOr
 {
     {
         TQueryPrefetch prefetch(m_dm.Database(), {NumberQuery(1), NumberQuery(2), NumberQuery(3)});
-        EXPECT_THROW(prefetch.TakeNext(TQuerySpec{"SELECT 2 FROM RDB$DATABASE", {}, {}}), Exception);
+        EXPECT_THROW(prefetch.TakeNext(TPlannedQuery{"SELECT 2 FROM RDB$DATABASE", {}, {}}), Exception);
         EXPECT_EQ(prefetch.TakeNext(NumberQuery(1))->FieldByName("N").AsInteger(), 1);
     }
     EXPECT_EQ(UserAttachments(), 1);
@@ -186,7 +186,7 @@ TEST(QueryPrefetchLanes, ConnectTimeoutIsAFewTimesTheRunsOwnLogin)
 // has taken what was fetched before it.
 TEST_F(QueryPrefetchTest, QueriesAheadWaitWhileTheFetchedRowsHoldTheBudget)
 {
-    const TQuerySpec next{kNextInOrder, {}, {}};
+    const TPlannedQuery next{kNextInOrder, {}, {}};
     const int64_t start = OrderNow();
     TQueryPrefetch prefetch(m_dm.Database(), {next, next, next}, 1);
     // Both lanes have run a query (the sequence moved twice): each holds rows the run has not

@@ -588,23 +588,27 @@ void TypeStartOfYear(const std::string& mainWindow, const std::string& year)
 // Holds the program stopped (SIGSTOP) while `reached` looks at it, so that what it sees is
 // where the program is when the signal comes; lets it go on until it gets there. False when
 // the program ended first or never got there.
+// Stops the program, sends the signal if it is where `reached` says, and lets it go on. Nothing
+// when the program has ended.
+enum class TStopped { Ended, NotThere, Signalled };
+TStopped SignalIfThere(pid_t pid, int signalNumber, const std::function<bool()>& reached)
+{
+    ::kill(pid, SIGSTOP);
+    int status = 0;
+    if (::waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status))
+        return TStopped::Ended;
+    const bool there = reached();
+    if (there)
+        ::kill(pid, signalNumber);
+    ::kill(pid, SIGCONT);
+    return there ? TStopped::Signalled : TStopped::NotThere;
+}
+
 bool SignalAtMoment(pid_t pid, int signalNumber, const std::function<bool()>& reached)
 {
-    bool ended = false;
-    const bool sent = WaitUntil([&] {
-        ::kill(pid, SIGSTOP);
-        int status = 0;
-        if (::waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) {
-            ended = true;
-            return true;
-        }
-        const bool there = reached();
-        if (there)
-            ::kill(pid, signalNumber);
-        ::kill(pid, SIGCONT);
-        return there;
-    });
-    return sent && !ended;
+    TStopped stopped = TStopped::NotThere;
+    WaitUntil([&] { return (stopped = SignalIfThere(pid, signalNumber, reached)) != TStopped::NotThere; });
+    return stopped == TStopped::Signalled;
 }
 
 // Stops the program the moment a file whose name begins with `prefix` appears in `folder`
@@ -633,17 +637,8 @@ public:
             pollfd ready{m_fd, POLLIN, 0};
             if (::poll(&ready, 1, 100) <= 0)
                 continue;
-            if (!NewFileBegins(prefix))
-                continue;
-            ::kill(pid, SIGSTOP);
-            int status = 0;
-            if (::waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status))
-                return false;
-            const bool there = reached();
-            if (there)
-                ::kill(pid, signalNumber);
-            ::kill(pid, SIGCONT);
-            return there;
+            if (NewFileBegins(prefix))
+                return SignalIfThere(pid, signalNumber, reached) == TStopped::Signalled;
         }
         return false;
     }
