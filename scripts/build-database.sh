@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds a pharmacy database FOLDER/Medikon2.gdb on the local Firebird server.
+# Builds a pharmacy database FOLDER/Medikon2.gdb on the project's own Firebird server
+# (scripts/firebird-server.sh; FIREBIRD or KREDORA_FB_ROOT names the instance).
 # Usage: scripts/build-database.sh FOLDER [--demo] [--large SALE_ITEM_ROWS DELIVERY_ITEM_ROWS]
 #   --demo   adds the demo data (September to December 2026)
 #   --large  adds a generated data set of the given size over the year 2025
@@ -24,6 +25,8 @@ while [[ $# -gt 0 ]]; do
     esac
 done
 
+. "$top/scripts/firebird-instance.sh"
+fb_use_instance
 export ISC_USER=SYSDBA
 export ISC_PASSWORD="${FB_SYSDBA_PASSWORD:-quillbone}"
 ISQL="${ISQL:-isql-fb}"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up everything on a fresh machine and runs the export tool on the demo database:
-# packages, the Firebird server, the demo database, the build. With a display it starts the
+# packages, the project's own Firebird server (scripts/firebird-server.sh: 127.0.0.1:3057, root
+# /var/tmp/export-kredora-firebird), the demo database, the build. With a display it starts the
 # window program; without one it exports October 2026 with the command-line exporter.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -8,6 +9,8 @@ demo="${KREDORA_DEMO_DIR:-/var/tmp/export-kredora-demo}"
 
 "$top/scripts/install-packages.sh"
 "$top/scripts/firebird-server.sh" start
+. "$top/scripts/firebird-instance.sh"
+server_host="127.0.0.1/$("$top/scripts/firebird-server.sh" port)"
 "$top/scripts/build.sh"
 "$top/scripts/build-database.sh" "$demo/db" --demo >/dev/null
 mkdir -p "$demo/out"
@@ -21,7 +24,7 @@ write_options() {
 Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\\Software\\Orvanta\\ExportKredora\\Options]
-"DatabaseHostName"="localhost"
+"DatabaseHostName"="$server_host"
 "DatabaseFolder"="$demo/db"
 "DeliveriesExportFileName"="$demo/out/Import_Deliveries.txt"
 "SalesExportFileName"="$demo/out/Import_Sales.txt"

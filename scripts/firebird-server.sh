@@ -1,86 +1,219 @@
 #!/usr/bin/env bash
-# Starts, stops or checks the local Firebird 3 server used by the tests and the demo.
-# The server runs directly under fbguard (no service manager) and listens on 127.0.0.1:3050.
-# Usage: scripts/firebird-server.sh start|stop|status
+# Starts, stops or checks a Firebird 3 server of the project's own, for the demo and the tests.
+#
+# The instance lives in a root folder of its own (KREDORA_FB_ROOT, default
+# /var/tmp/export-kredora-firebird): its own firebird.conf, security database, lock and
+# temporary folders, log and process id file. It listens on 127.0.0.1 only, on its own port
+# (KREDORA_FB_PORT, default 3057; "auto" takes the first free port from 3057 on). It is started
+# and stopped by its own process id. A Firebird server of the system (a pharmacy's real one may
+# run on this computer, on 3050) is never stopped, reconfigured or given another password.
+#
+# Clients reach the instance either by naming its port ("127.0.0.1/3057:/path/db.gdb") or by
+# FIREBIRD=ROOT in their environment: the client library then takes the root's firebird.conf,
+# whose RemoteServicePort makes the instance's port the default. `env` prints that line.
+#
+# Usage: scripts/firebird-server.sh start|stop|status|env|port
+# Runs as root (the server itself runs as the user "firebird" of Debian's package).
 set -euo pipefail
 
+. "$(dirname "$0")/firebird-instance.sh"
+
+ROOT="$(fb_instance_root)"
+PORT_WANTED="${KREDORA_FB_PORT:-3057}"
+PASSWORD="$(fb_instance_password)"
 FB_USER=firebird
-FB_SYSDBA_PASSWORD="${FB_SYSDBA_PASSWORD:-quillbone}"
-SECURITY_DB=/var/lib/firebird/3.0/system/security3.fdb
-CONF=/etc/firebird/3.0/firebird.conf
-ISQL=/usr/bin/isql-fb
-SVCMGR=/usr/bin/fbsvcmgr
+PACKAGE_ROOT=/usr/lib/x86_64-linux-gnu/firebird/3.0
+PACKAGE_SECURITY_DB=/var/lib/firebird/3.0/system/security3.fdb
+SERVER=/usr/sbin/firebird
+# The package's server writes its log to a fixed path; the instance's own log is bound over it
+# in a mount namespace of the instance's own, so the system's log never gets a line of ours.
+SYSTEM_LOG=/var/log/firebird/firebird3.0.log
 
-as_firebird() { runuser -u "$FB_USER" -- "$@"; }
+say() { echo "firebird-server.sh: $*"; }
+fail() { echo "firebird-server.sh: $*" >&2; exit 1; }
 
-server_answers() {
-    "$SVCMGR" 127.0.0.1:service_mgr -user SYSDBA -password "$FB_SYSDBA_PASSWORD" \
+pid_file() { echo "$ROOT/server.pid"; }
+port_file() { echo "$ROOT/port"; }
+
+# The process id of the instance when it runs: the recorded process is our server binary and its
+# environment names our root (a recycled process id never counts).
+running_pid() {
+    local pid
+    [ -r "$(pid_file)" ] || return 1
+    pid="$(cat "$(pid_file)")"
+    [[ "$pid" =~ ^[0-9]+$ ]] || return 1
+    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$SERVER" ] || return 1
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "FIREBIRD=$ROOT" || return 1
+    echo "$pid"
+}
+
+recorded_port() { cat "$(port_file)" 2>/dev/null; }
+
+# The instance answers a login with its own password on its own port.
+answers() {
+    local port="$1"
+    FIREBIRD="$ROOT" fbsvcmgr "127.0.0.1/$port:service_mgr" -user SYSDBA -password "$PASSWORD" \
         -info_server_version >/dev/null 2>&1
 }
 
-server_running() { pgrep -x firebird >/dev/null 2>&1 || pgrep -x fbguard >/dev/null 2>&1; }
+port_in_use() { ss -Hltn "sport = :$1" 2>/dev/null | grep -q .; }
 
-prepare_folders() {
-    for d in /var/run/firebird3.0 /run/firebird3.0 /tmp/firebird /var/log/firebird; do
-        mkdir -p "$d"
-        chown "$FB_USER:$FB_USER" "$d"
-        chmod 0770 "$d"
+choose_port() {
+    if [ "$PORT_WANTED" != auto ]; then
+        [[ "$PORT_WANTED" =~ ^[0-9]+$ ]] || fail "KREDORA_FB_PORT must be a port number or auto, not $PORT_WANTED"
+        echo "$PORT_WANTED"
+        return
+    fi
+    local port
+    for port in $(seq 3057 3157); do
+        port_in_use "$port" || { echo "$port"; return; }
     done
-    touch /var/log/firebird/firebird3.0.log
-    chown "$FB_USER:$FB_USER" /var/log/firebird/firebird3.0.log
+    fail "no free port between 3057 and 3157 on 127.0.0.1"
 }
 
-configure() {
-    # Loopback only, full database access (tests create databases in their own folders).
-    sed -i -E '/^\s*RemoteBindAddress\s*=/d; /^\s*DatabaseAccess\s*=/d' "$CONF"
-    printf 'RemoteBindAddress = 127.0.0.1\nDatabaseAccess = Full\n' >> "$CONF"
+write_config() {
+    local port="$1"
+    cat >"$ROOT/firebird.conf" <<CONF
+# The project's own Firebird instance (scripts/firebird-server.sh); written at every start.
+RemoteServicePort = $port
+RemoteBindAddress = 127.0.0.1
+SecurityDatabase = $ROOT/security3.fdb
+DatabaseAccess = Full
+UdfAccess = None
+IpcName = export_kredora_$port
+CONF
+    : >"$ROOT/databases.conf"
 }
 
-set_sysdba_password() {
-    # Embedded access to the security database; only while the server is down.
-    echo "create or alter user SYSDBA password '$FB_SYSDBA_PASSWORD' using plugin Srp; commit;" |
-        as_firebird "$ISQL" -q -user SYSDBA "$SECURITY_DB" >/dev/null
+prepare_root() {
+    local port="$1"
+    mkdir -p "$ROOT"
+    chmod 0755 "$ROOT"
+    local entry
+    for entry in plugins UDF firebird.msg lib; do
+        ln -sfn "$PACKAGE_ROOT/$entry" "$ROOT/$entry"
+    done
+    # The character sets' module is a copy: loaded through a link, the server finds it once and
+    # then no longer knows it by its name, and every character set but the built-in ones is
+    # "not installed".
+    [ ! -L "$ROOT/intl" ] || rm "$ROOT/intl"
+    mkdir -p "$ROOT/intl"
+    cp "$PACKAGE_ROOT/intl/libfbintl.so" "$ROOT/intl/libfbintl.so.new"
+    mv "$ROOT/intl/libfbintl.so.new" "$ROOT/intl/libfbintl.so"
+    cp "$PACKAGE_ROOT/plugins.conf" "$ROOT/plugins.conf"
+    [ ! -f "$PACKAGE_ROOT/intl/fbintl.conf" ] || cp "$PACKAGE_ROOT/intl/fbintl.conf" "$ROOT/fbintl.conf"
+    write_config "$port"
+    mkdir -p "$ROOT/lock" "$ROOT/tmp"
+    touch "$ROOT/firebird.log"
+    if [ ! -f "$ROOT/security3.fdb" ]; then
+        cp "$PACKAGE_SECURITY_DB" "$ROOT/security3.fdb.new"
+        mv "$ROOT/security3.fdb.new" "$ROOT/security3.fdb"
+    fi
+    chown "$FB_USER:$FB_USER" "$ROOT/lock" "$ROOT/tmp" "$ROOT/firebird.log" "$ROOT/security3.fdb"
+    chmod 0700 "$ROOT/lock" "$ROOT/tmp"
+    chmod 0600 "$ROOT/security3.fdb"
+    echo "$port" >"$(port_file)"
+}
+
+as_instance_user() {
+    setpriv --reuid="$FB_USER" --regid="$FB_USER" --init-groups \
+        env FIREBIRD="$ROOT" FIREBIRD_LOCK="$ROOT/lock" FIREBIRD_TMP="$ROOT/tmp" "$@"
+}
+
+# Embedded access to the copy of the security database, while the instance is down.
+set_password() {
+    local sql="create or alter user SYSDBA password '${PASSWORD//\'/\'\'}' using plugin Srp; commit;"
+    echo "$sql" | (cd "$ROOT" && as_instance_user isql-fb -q -user SYSDBA "$ROOT/security3.fdb") >/dev/null
+}
+
+launch() {
+    local command=(setsid "$SERVER")
+    if [ -f "$SYSTEM_LOG" ] && unshare --mount --propagation private true 2>/dev/null; then
+        # In its own mount namespace the server's fixed log path is the instance's own log.
+        (cd / && exec unshare --mount --propagation private sh -c \
+            'mount --bind "$1" "$2" && shift 2 && exec "$@"' sh "$ROOT/firebird.log" "$SYSTEM_LOG" \
+            setpriv --reuid="$FB_USER" --regid="$FB_USER" --init-groups \
+            env FIREBIRD="$ROOT" FIREBIRD_LOCK="$ROOT/lock" FIREBIRD_TMP="$ROOT/tmp" "${command[@]}" \
+            </dev/null >>"$ROOT/server.out" 2>&1) &
+    else
+        say "no mount namespace here: the server's log goes to $SYSTEM_LOG" >&2
+        (cd / && exec setpriv --reuid="$FB_USER" --regid="$FB_USER" --init-groups \
+            env FIREBIRD="$ROOT" FIREBIRD_LOCK="$ROOT/lock" FIREBIRD_TMP="$ROOT/tmp" "${command[@]}" \
+            </dev/null >>"$ROOT/server.out" 2>&1) &
+    fi
+    echo $! >"$(pid_file)"
 }
 
 start() {
-    if server_answers; then
-        echo "Firebird server already running on 127.0.0.1:3050"
-        return 0
-    fi
-    if server_running; then
-        stop
-    fi
-    prepare_folders
-    configure
-    set_sysdba_password
-    as_firebird setsid /usr/sbin/fbguard -forever </dev/null >/dev/null 2>&1 &
-    for _ in $(seq 1 120); do
-        if server_answers; then
-            echo "Firebird server started on 127.0.0.1:3050"
+    [ "$(id -u)" = 0 ] || fail "runs as root (the server runs as the user $FB_USER)"
+    id "$FB_USER" >/dev/null 2>&1 || fail "no user $FB_USER: install firebird3.0-server (scripts/install-packages.sh)"
+    local pid port
+    if pid="$(running_pid)"; then
+        port="$(recorded_port)"
+        if answers "$port"; then
+            say "already running on 127.0.0.1:$port (root $ROOT, process $pid)"
             return 0
         fi
-        sleep 0.5
+        say "process $pid of $ROOT does not answer on port $port; stopping it"
+        stop
+    fi
+    port="$(choose_port)"
+    port_in_use "$port" && fail "port $port on 127.0.0.1 is taken by another program; set KREDORA_FB_PORT"
+    prepare_root "$port"
+    set_password
+    launch
+    pid="$(cat "$(pid_file)")"
+    local _
+    for _ in $(seq 1 240); do
+        if answers "$port"; then
+            # The launched process became the server by exec; its id is the recorded one.
+            running_pid >/dev/null || fail "the server on port $port is not the process $pid that was started"
+            say "started on 127.0.0.1:$port (root $ROOT, process $pid)"
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.25
     done
-    echo "Firebird server did not answer within 60 seconds" >&2
-    tail -n 20 /var/log/firebird/firebird3.0.log >&2 || true
+    echo "firebird-server.sh: the server did not start on 127.0.0.1:$port" >&2
+    tail -n 20 "$ROOT/server.out" "$ROOT/firebird.log" >&2 2>/dev/null || true
+    kill "$pid" 2>/dev/null || true
+    rm -f "$(pid_file)"
     return 1
 }
 
 stop() {
-    pkill -x fbguard 2>/dev/null || true
-    pkill -x firebird 2>/dev/null || true
-    for _ in $(seq 1 40); do
-        server_running || { echo "Firebird server stopped"; return 0; }
+    local pid
+    if ! pid="$(running_pid)"; then
+        rm -f "$(pid_file)"
+        say "not running (root $ROOT)"
+        return 0
+    fi
+    kill -TERM "$pid"
+    local _
+    for _ in $(seq 1 80); do
+        kill -0 "$pid" 2>/dev/null || { rm -f "$(pid_file)"; say "stopped (process $pid)"; return 0; }
         sleep 0.25
     done
-    pkill -9 -x fbguard 2>/dev/null || true
-    pkill -9 -x firebird 2>/dev/null || true
-    echo "Firebird server killed"
+    kill -KILL "$pid" 2>/dev/null || true
+    rm -f "$(pid_file)"
+    say "killed (process $pid did not end within 20 seconds)"
+}
+
+status() {
+    local pid port
+    if pid="$(running_pid)" && port="$(recorded_port)" && answers "$port"; then
+        echo "running on 127.0.0.1:$port (root $ROOT, process $pid)"
+        return 0
+    fi
+    echo "stopped (root $ROOT)"
+    return 1
 }
 
 case "${1:-}" in
     start) start ;;
     stop) stop ;;
-    status) if server_answers; then echo running; else echo stopped; exit 1; fi ;;
-    *) echo "usage: $0 start|stop|status" >&2; exit 2 ;;
+    status) status ;;
+    env) echo "FIREBIRD=$ROOT" ;;
+    port) recorded_port || fail "no port recorded in $ROOT" ;;
+    *) echo "usage: $0 start|stop|status|env|port" >&2; exit 2 ;;
 esac

@@ -9,7 +9,7 @@ PACKAGES=(
   libmuparser-dev libgtest-dev
   fonts-dejavu-core xvfb xauth x11-utils
   dbus-daemon avahi-daemon
-  time
+  time iproute2
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin xdotool systemd
   clang-16 libclang-rt-16-dev llvm-16
 )

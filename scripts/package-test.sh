@@ -5,7 +5,8 @@
 # compares the files with the build tree's, then installs the window program's package,
 # validates the desktop entry and the metainfo, starts the window program under Xvfb, and
 # removes both packages again, checking that nothing of them is left in /usr.
-# Runs as root with the Firebird server started (scripts/firebird-server.sh start).
+# Runs as root; starts the project's own Firebird server (scripts/firebird-server.sh) when it is
+# not running.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${BUILD_DIR:-$top/build}" && pwd)"
@@ -19,6 +20,12 @@ step() { echo "== $*"; }
 fail() { echo "package-test: $*" >&2; exit 1; }
 
 [ "$(id -u)" -eq 0 ] || fail "run as root (apt-get install and remove)"
+# The project's own server; stopped again at the end when this test started it.
+own_server=""
+"$top/scripts/firebird-server.sh" status >/dev/null || own_server=1
+"$top/scripts/firebird-server.sh" start >/dev/null
+. "$top/scripts/firebird-instance.sh"
+server_host="127.0.0.1/$("$top/scripts/firebird-server.sh" port)"
 
 work="$(mktemp -d /var/tmp/export-kredora-package-test.XXXXXX)"
 chmod 755 "$work"
@@ -37,6 +44,7 @@ cleanup() {
             echo "package-test: could not purge them; remove them with apt-get remove --purge ${packages[*]}" >&2
     fi
     rm -rf "$work"
+    [ -z "$own_server" ] || "$top/scripts/firebird-server.sh" stop >/dev/null || true
     exit "$status"
 }
 trap cleanup EXIT
@@ -55,7 +63,7 @@ write_registry() {
     {
         printf 'Windows Registry Editor Version 5.00\n\n'
         printf '[HKEY_LOCAL_MACHINE\\Software\\Orvanta\\ExportKredora\\Options]\n'
-        printf '"DatabaseHostName"="localhost"\n"DatabaseFolder"="%s"\n' "$work/db"
+        printf '"DatabaseHostName"="%s"\n"DatabaseFolder"="%s"\n' "$server_host" "$work/db"
         [ -z "$deliveries" ] || printf '"DeliveriesExportFileName"="%s"\n' "$deliveries"
         [ -z "$sales" ] || printf '"SalesExportFileName"="%s"\n' "$sales"
     } > "$folder/HKEY_LOCAL_MACHINE.reg"
@@ -233,7 +241,7 @@ export DISPLAY=":$(head -n 1 "$work/xvfb.display")"
 run_as_user env HOME="$gui_home" XDG_CONFIG_HOME="$gui_home/.config" QT_QPA_PLATFORM=xcb \
     /usr/bin/export-kredora > "$work/gui.log" 2>&1 &
 gui_pid=$!
-caption="Експорт към Кредора [127.0.0.1:$work/db/Medikon2.gdb]"
+caption="Експорт към Кредора [$server_host:$work/db/Medikon2.gdb]"
 window=""
 for _ in $(seq 300); do
     for candidate in $(xdotool search --name "Кредора" 2>/dev/null || true); do

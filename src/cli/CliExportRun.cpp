@@ -24,6 +24,22 @@ struct TRunEnd {
     int Status;
 };
 
+// Where the run tried to connect and why it could not, after the message: "База данни: ..."
+// and "Причина: ..." (the server's or the system's words, one line).
+std::string ConnectFailureDetail(const std::string& database, std::string reason, const std::string& connectError)
+{
+    std::string detail;
+    if (!database.empty())
+        detail = "База данни: " + database;
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
+        reason.pop_back();
+    std::replace(reason.begin(), reason.end(), '\n', ' ');
+    std::replace(reason.begin(), reason.end(), '\r', ' ');
+    if (!reason.empty() && reason != connectError)
+        detail += (detail.empty() ? "" : "\n") + std::string("Причина: ") + reason;
+    return detail;
+}
+
 // Carriage returns of the program's messages become line ends on a terminal.
 std::string ForTerminal(std::string text)
 {
@@ -135,19 +151,21 @@ int TCliExportRun::Perform()
     }
 }
 
-int TCliExportRun::Ended(int status, const std::string& text)
+int TCliExportRun::Ended(int status, const std::string& text, const std::string& detail)
 {
     if (const int interrupted = ReportInterruption(m_err))
         return interrupted;
     m_err << text << "\n";
+    if (!detail.empty())
+        m_err << detail << "\n";
     if (m_record)
         m_record->ErrorText = text;
     return status;
 }
 
-void TCliExportRun::Fail(int status, const std::string& text)
+void TCliExportRun::Fail(int status, const std::string& text, const std::string& detail)
 {
-    throw TRunEnd{Ended(status, text)};
+    throw TRunEnd{Ended(status, text, detail)};
 }
 
 void TCliExportRun::Refuse(const std::string& text)
@@ -174,7 +192,9 @@ void TCliExportRun::Connect()
         if (const auto refusal = OutputRefusal(std::string(), std::string()))
             Refuse(*refusal);
         const std::string& connectError = m_dataModule->ConnectError();
-        Fail(ExitNoConnection, (connectError.empty() ? "" : connectError + "\n") + "Грешка при свързване с базата данни!");
+        Fail(ExitNoConnection, (connectError.empty() ? "" : connectError + "\n") + "Грешка при свързване с базата данни!",
+             ConnectFailureDetail(m_dataModule->LastConnectFailure().DatabaseName, m_dataModule->ConnectFailureReason(),
+                                  connectError));
     }
     m_database = TDM::DatabaseNameFor(m_dataModule->ConnectedHost(), m_dataModule->ConnectedFolder());
 }

@@ -47,8 +47,9 @@ private:
 
     // The status of a run that ends with `status` and `text`, or as interrupted when a
     // termination signal came first (the one place that tells which).
-    int Ended(int status, const std::string& text);
-    [[noreturn]] void Fail(int status, const std::string& text);
+    // `detail` follows the text on standard error only (the report keeps its own fields).
+    int Ended(int status, const std::string& text, const std::string& detail = std::string());
+    [[noreturn]] void Fail(int status, const std::string& text, const std::string& detail = std::string());
     // An argument error found once the run knows its files (no report is written).
     [[noreturn]] void Refuse(const std::string& text);
     std::optional<std::string> OutputRefusal(const std::string& deliveriesFile, const std::string& salesFile) const;

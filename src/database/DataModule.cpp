@@ -28,23 +28,16 @@ const int kConnectTimeoutSeconds = 10;
 
 // A server that took the connection and then stays silent ends the wait with the same code as
 // one that refuses the connection at once; the time spent tells them apart.
-// The server refuses a user name longer than its identifiers with that same code, at once.
-TDM::TConnectFault FaultOf(const EDatabaseError& error, std::chrono::steady_clock::duration waited,
-                           const std::string& userName)
+TDM::TConnectFault FaultOf(const EDatabaseError& error, std::chrono::steady_clock::duration waited)
 {
     if (error.GdsCode == isc_connect_reject && waited >= std::chrono::seconds(kConnectTimeoutSeconds - 1))
         return TDM::TConnectFault::NoAnswer;
-    const auto characters = std::count_if(userName.begin(), userName.end(),
-                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-    if (error.GdsCode == isc_connect_reject && characters > TDM::MaxUserNameCharacters)
-        return TDM::TConnectFault::UserNameOverServerLimit;
     return TDM::TConnectFault::ServerOrSystem;
 }
 
 } // namespace
 
 const int TDM::ConnectTimeoutSeconds = kConnectTimeoutSeconds;
-const int TDM::MaxUserNameCharacters = 31;
 
 const char* const TDM::DatabaseFileName = kDatabaseFileName;
 
@@ -69,7 +62,6 @@ bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
     m_lastConnectFailure = TConnectFailure{DatabaseNameFor(host, folder), std::string(), 0, TConnectFault::ServerOrSystem};
     m_wireCompression.reset();
     std::chrono::steady_clock::time_point attaching = std::chrono::steady_clock::now();
-    std::string userName;
     try {
         if (m_transaction.InTransaction()) {
             try {
@@ -85,7 +77,6 @@ bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
             credentials = ReadDatabaseCredentials();
         credentials.UserName = m_userNameOverride.value_or(credentials.UserName);
         credentials.Password = m_passwordOverride.value_or(credentials.Password);
-        userName = credentials.UserName;
         m_database.SetDatabaseName(DatabaseNameFor(host, folder));
         m_database.SetCredentials(credentials.UserName, credentials.Password);
         m_database.SetCharacterSet("WIN1251");
@@ -112,7 +103,7 @@ bool TDM::ConnectDatabase(const std::string& host, const std::string& folder)
         // the server's or the system's reason: refused, no route, timed out, login refused
         m_lastConnectFailure.Reason = error.what();
         m_lastConnectFailure.GdsCode = error.GdsCode;
-        m_lastConnectFailure.Fault = FaultOf(error, std::chrono::steady_clock::now() - attaching, userName);
+        m_lastConnectFailure.Fault = FaultOf(error, std::chrono::steady_clock::now() - attaching);
     } catch (const std::exception& error) {
         m_lastConnectFailure.Reason = error.what();
     } catch (...) {

@@ -31,10 +31,9 @@ public:
     // What kind of failure, where the server's or the system's words do not say it well.
     enum class TConnectFault {
         ServerOrSystem,   // the Reason says it
-        UserNameTooLong,
+        UserNameTooLong,  // longer than the server takes (FbDatabase::MaxUserNameBytes): not sent
         PasswordTooLong,
         NoAnswer,         // the server took the connection and did not answer in time
-        UserNameOverServerLimit,  // refused, with a user name longer than the server takes
     };
     struct TConnectFailure {
         std::string DatabaseName;
@@ -42,8 +41,6 @@ public:
         long GdsCode = 0;
         TConnectFault Fault = TConnectFault::ServerOrSystem;
     };
-    // The longest user name the server takes, in characters.
-    static const int MaxUserNameCharacters;
     // How long a connection waits for the server.
     static const int ConnectTimeoutSeconds;
     const TConnectFailure& LastConnectFailure() const { return m_lastConnectFailure; }

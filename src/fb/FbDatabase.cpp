@@ -6,6 +6,7 @@
 #include <ibase.h>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace {
 
@@ -41,6 +42,26 @@ public:
 private:
     std::string m_bytes;
 };
+
+// The name the client library sends: ours, or without one its own default from the environment.
+std::string UserNameSent(const std::string& userName)
+{
+    if (!userName.empty())
+        return userName;
+    const char* fromEnvironment = std::getenv("ISC_USER");
+    return fromEnvironment ? fromEnvironment : "";
+}
+
+// A Firebird 3 server dies of a user name longer than its identifiers (an assertion in its
+// login), cutting every other client's connection; such a name is never sent.
+void RefuseUserNameOverServerLimit(const std::string& userName)
+{
+    if (UserNameSent(userName).size() > FbDatabase::MaxUserNameBytes)
+        throw EConnectParameterTooLong(EConnectParameterTooLong::TParameter::UserName,
+                                       "The user name is longer than the server takes (at most " +
+                                           std::to_string(FbDatabase::MaxUserNameBytes) +
+                                           " bytes in UTF-8); it was not sent");
+}
 
 } // namespace
 
@@ -108,6 +129,7 @@ void FbDatabase::Open()
 {
     if (Connected())
         return;
+    RefuseUserNameOverServerLimit(m_user);
     DpbBuilder dpb;
     if (!m_user.empty())
         dpb.AddString(isc_dpb_user_name, m_user, "user name");

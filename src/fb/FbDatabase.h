@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ public:
     // Everything Open needs, taken from another attachment's settings (a second attachment to
     // the same database as the same user).
     void SetUpLike(const FbDatabase& other);
+
+    // The longest user name a server takes, in bytes as sent (the program sends UTF-8): a longer
+    // one ends a Firebird 3 server, so Open refuses it with EConnectParameterTooLong unsent.
+    static constexpr size_t MaxUserNameBytes = 31;
 
     void Open();   // throws EDatabaseError with the server's text
     // How long the last Open waited for the server (login included).

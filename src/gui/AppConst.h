@@ -10,9 +10,8 @@ inline constexpr const char* ConnectReasonCaption = "Причина: ";
 inline constexpr const char* NoDatabaseLocationReason =
     "Не е зададено местоположение на базата данни (бутон \"Настройки\").";
 // Reasons of a failed connect that the server's or the system's words would hide.
-inline constexpr const char* UserNameTooLongReason = "Потребителското име е твърде дълго (най-много 255 байта).";
-inline constexpr const char* UserNameOverServerLimitReason =
-    "Сървърът не приема потребителско име, по-дълго от 31 знака.";
+inline constexpr const char* UserNameTooLongReason =
+    "Сървърът не приема потребителско име, по-дълго от 31 байта (31 латински или 15 кирилски букви).";
 inline constexpr const char* PasswordTooLongReason = "Паролата е твърде дълга (най-много 255 байта).";
 inline constexpr const char* ServerDidNotAnswerReason =
     "Сървърът прие връзката, но не отговори за %d секунди (зает, спрян или не е сървър на база данни).";

@@ -24,8 +24,6 @@ std::string ReasonText(const TDM::TConnectFailure& failure)
         return AppConst::UserNameTooLongReason;
     case TDM::TConnectFault::PasswordTooLong:
         return AppConst::PasswordTooLongReason;
-    case TDM::TConnectFault::UserNameOverServerLimit:
-        return AppConst::UserNameOverServerLimitReason;
     case TDM::TConnectFault::NoAnswer: {
         std::string text = AppConst::ServerDidNotAnswerReason;
         text.replace(text.find("%d"), 2, std::to_string(TDM::ConnectTimeoutSeconds));

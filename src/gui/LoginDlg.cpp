@@ -1,5 +1,8 @@
 #include "LoginDlg.h"
 
+#include "AppConst.h"
+#include "fb/FbDatabase.h"
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -15,12 +18,30 @@ QString Utf8(const char* text)
     return QString::fromUtf8(text);
 }
 
-// The database's attachment carries each of the two in at most this many bytes (UTF-8).
-const qsizetype kMaxCredentialBytes = 255;
+// The database's attachment carries a password in at most this many bytes (UTF-8).
+const qsizetype kMaxPasswordBytes = 255;
 
-bool FitsTheAttachment(const QLineEdit& edit)
+bool PasswordFits(const QLineEdit& edit)
 {
-    return edit.text().toUtf8().size() <= kMaxCredentialBytes;
+    return edit.text().toUtf8().size() <= kMaxPasswordBytes;
+}
+
+// The name as it is sent: trimmed, in UTF-8.
+bool UserNameFits(const QLineEdit& edit)
+{
+    return static_cast<size_t>(edit.text().trimmed().toUtf8().size()) <= FbDatabase::MaxUserNameBytes;
+}
+
+QLabel* RefusalLabel(const QString& text, const QString& objectName, QWidget* owner)
+{
+    auto* label = new QLabel(text, owner);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xA0, 0x00, 0x00));
+    label->setPalette(palette);
+    label->hide();
+    return label;
 }
 
 } // namespace
@@ -49,15 +70,12 @@ TLoginDlg::TLoginDlg(QWidget* owner, const std::string& userName, const QString&
     btnCancel = new QPushButton(Utf8("Откажи"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
-    lblTooLong = new QLabel(Utf8("Потребителят и паролата са най-много по 255 байта"), this);
-    lblTooLong->setObjectName(QStringLiteral("lblTooLong"));
-    QPalette tooLongPalette = lblTooLong->palette();
-    tooLongPalette.setColor(QPalette::WindowText, QColor(0xA0, 0x00, 0x00));
-    lblTooLong->setPalette(tooLongPalette);
-    lblTooLong->hide();
+    lblUserNameTooLong = RefusalLabel(Utf8(AppConst::UserNameTooLongReason), QStringLiteral("lblUserNameTooLong"), this);
+    lblTooLong = RefusalLabel(Utf8("Паролата е най-много 255 байта."), QStringLiteral("lblTooLong"), this);
 
     auto* fields = new QFormLayout;
     fields->addRow(Utf8("Потребител:"), edUserName);
+    fields->addRow(QString(), lblUserNameTooLong);
     fields->addRow(Utf8("Парола:"), edPassword);
     fields->addRow(QString(), lblTooLong);
     fields->addRow(QString(), cbRemember);
@@ -71,13 +89,18 @@ TLoginDlg::TLoginDlg(QWidget* owner, const std::string& userName, const QString&
     rows->addLayout(buttons);
     setMinimumWidth(380);
 
-    // A name or password the attachment cannot carry is said here, not by the server later.
+    // A name the server cannot take or a password the attachment cannot carry is said here,
+    // under its own field, and never sent.
+    const auto refuseWhatDoesNotFit = [this] {
+        const bool nameFits = UserNameFits(*edUserName);
+        const bool passwordFits = PasswordFits(*edPassword);
+        lblUserNameTooLong->setVisible(!nameFits);
+        lblTooLong->setVisible(!passwordFits);
+        btnOK->setEnabled(nameFits && passwordFits);
+    };
     for (QLineEdit* edit : {edUserName, edPassword})
-        connect(edit, &QLineEdit::textChanged, this, [this] {
-            const bool fits = FitsTheAttachment(*edUserName) && FitsTheAttachment(*edPassword);
-            lblTooLong->setVisible(!fits);
-            btnOK->setEnabled(fits);
-        });
+        connect(edit, &QLineEdit::textChanged, this, refuseWhatDoesNotFit);
+    refuseWhatDoesNotFit();
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     (userName.empty() ? edUserName : edPassword)->setFocus(Qt::OtherFocusReason);

@@ -31,7 +31,9 @@ public:
     QLabel* lblNote = nullptr;
     QLineEdit* edUserName = nullptr;
     QLineEdit* edPassword = nullptr;
-    // Shown while the user name or the password is longer than the database takes.
+    // Shown while the user name is longer than the server takes (under its field).
+    QLabel* lblUserNameTooLong = nullptr;
+    // Shown while the password is longer than the attachment carries.
     QLabel* lblTooLong = nullptr;
     QCheckBox* cbRemember = nullptr;
     QPushButton* btnOK = nullptr;

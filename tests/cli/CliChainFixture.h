@@ -92,6 +92,8 @@ protected:
     void TearDown() override { fs::remove_all(m_folder); }
 
     std::string Path(const std::string& name) const { return m_folder + "/" + name; }
+    // The database user the programs are started with (ISC_USER).
+    std::string m_userName = "SYSDBA";
     std::string Output(const std::string& pharmacy, const std::string& file) const
     {
         return Path("out/" + pharmacy + "/" + file);
@@ -101,7 +103,7 @@ protected:
     // no registry store of the user running the tests is read, and the server's credentials.
     std::vector<std::string> Environment() const
     {
-        const std::vector<std::string> own = {"HOME=" + m_folder, "XDG_CONFIG_HOME=" + m_folder, "ISC_USER=SYSDBA",
+        const std::vector<std::string> own = {"HOME=" + m_folder, "XDG_CONFIG_HOME=" + m_folder, "ISC_USER=" + m_userName,
                                               "ISC_PASSWORD=" + TestDatabase::SysdbaPassword()};
         std::vector<std::string> environment = own;
         for (char** entry = environ; *entry; ++entry) {

@@ -438,18 +438,14 @@ TEST(ConnectErrorTextTest, FirstLineThenTheLocationThenTheReason)
         {{"server:/x/Medikon2.gdb", "The connection's password is too long", 0, TDM::TConnectFault::PasswordTooLong},
          "Грешка при свързване с базата данни!\rБаза данни: server:/x/Medikon2.gdb\r"
          "Причина: Паролата е твърде дълга (най-много 255 байта)."},
-        {{"server:/x/Medikon2.gdb", "The connection's user name is too long", 0, TDM::TConnectFault::UserNameTooLong},
+        {{"server:/x/Medikon2.gdb", "The user name is longer than the server takes", 0, TDM::TConnectFault::UserNameTooLong},
          "Грешка при свързване с базата данни!\rБаза данни: server:/x/Medikon2.gdb\r"
-         "Причина: Потребителското име е твърде дълго (най-много 255 байта)."},
+         "Причина: Сървърът не приема потребителско име, по-дълго от 31 байта (31 латински или 15 кирилски букви)."},
         {{"server/3051:/x/Medikon2.gdb", "connection rejected by remote interface", isc_connect_reject,
           TDM::TConnectFault::NoAnswer},
          "Грешка при свързване с базата данни!\rБаза данни: server/3051:/x/Medikon2.gdb\r"
          "Причина: Сървърът прие връзката, но не отговори за 10 секунди (зает, спрян или не е сървър на база "
          "данни)."},
-        {{"server:/x/Medikon2.gdb", "connection rejected by remote interface", isc_connect_reject,
-          TDM::TConnectFault::UserNameOverServerLimit},
-         "Грешка при свързване с базата данни!\rБаза данни: server:/x/Medikon2.gdb\r"
-         "Причина: Сървърът не приема потребителско име, по-дълго от 31 знака."},
         // A refusal at once keeps the server's words.
         {{"server:/x/Medikon2.gdb", "connection rejected by remote interface", isc_connect_reject},
          "Грешка при свързване с базата данни!\rБаза данни: server:/x/Medikon2.gdb\r"
@@ -461,40 +457,49 @@ TEST(ConnectErrorTextTest, FirstLineThenTheLocationThenTheReason)
 
 // What reaches the connection from outside the login box (the environment, the store) and is
 // too long for it, and a server that takes the connection and never answers: each is told in
-// the program's words, and the too-long text itself never appears.
+// the program's words, and the too-long text itself never appears. A too-long text is never
+// sent: the host is a listener of the test's own, which sees no connection.
 TEST_F(OperatorTest, ATooLongLoginOrASilentServerIsToldInBulgarian)
 {
-    const TSilentServer silent;
     const std::string tooLong(200000, 'p');
+    const char* const nameReason =
+        "Причина: Сървърът не приема потребителско име, по-дълго от 31 байта (31 латински или 15 кирилски букви).";
+    std::string cyrillic16;
+    for (int i = 0; i < 16; ++i)
+        cyrillic16 += "Ж";
     const struct {
         const char* Name;
-        const char* Variable;  // set to the too-long text; none: the host is the silent server
+        const char* Variable;  // set to Value; none: the silent server is waited for
+        const char* StoredName;  // the stored user name instead of a variable
         const char* Reason;
         std::string Value;
     } cases[] = {
-        {"password", "ISC_PASSWORD", "Причина: Паролата е твърде дълга (най-много 255 байта).", tooLong},
-        {"user name", "ISC_USER", "Причина: Потребителското име е твърде дълго (най-много 255 байта).", tooLong},
-        // short enough for the connection, too long for the server, which refuses it
-        {"user name of 32 characters", "ISC_USER",
-         "Причина: Сървърът не приема потребителско име, по-дълго от 31 знака.", std::string(32, 'u')},
-        {"silent server", nullptr,
+        {"password", "ISC_PASSWORD", nullptr, "Причина: Паролата е твърде дълга (най-много 255 байта).", tooLong},
+        {"user name of 200000 bytes", "ISC_USER", nullptr, nameReason, tooLong},
+        {"user name of 32 Latin letters", "ISC_USER", nullptr, nameReason, std::string(32, 'u')},
+        {"user name of 16 Cyrillic letters", "ISC_USER", nullptr, nameReason, cyrillic16},
+        {"stored user name of 63 letters", nullptr, "DatabaseUserName", nameReason, std::string(63, 'u')},
+        {"silent server", nullptr, nullptr,
          "Причина: Сървърът прие връзката, но не отговори за 10 секунди (зает, спрян или не е сървър на база "
          "данни).", std::string()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
+        const TSilentServer silent;
         WriteGoodSettings();
+        WriteToolValue("DatabaseHostName", silent.Host());
         std::optional<TEnvironmentValue> variable;
         if (c.Variable)
             variable.emplace(c.Variable, c.Value);
-        else
-            WriteToolValue("DatabaseHostName", silent.Host());
+        if (c.StoredName)
+            WriteToolValue(c.StoredName, c.Value);
         const QStringList lines = StartProgramAnsweringTheBox().split(QLatin1Char('\n'));
         EXPECT_FALSE(m_dataModule->Connected());
         ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(lines[0], QString::fromUtf8("Грешка при свързване с базата данни!"));
         EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8("База данни: "))) << lines[1].toStdString();
         EXPECT_EQ(lines[2], QString::fromUtf8(c.Reason));
+        EXPECT_EQ(silent.HasWaitingClient(), c.Variable == nullptr && c.StoredName == nullptr);
         CloseProgram();
     }
 }
@@ -634,6 +639,54 @@ TEST_F(OperatorTest, CancellingTheLoginBoxTellsTheRefusal)
     EXPECT_TRUE(message.startsWith(QString::fromUtf8("Грешка при свързване с базата данни!\n"))) << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("typed-secret")));
     EXPECT_FALSE(message.contains(QString::fromLatin1(kWrongPassword)));
+}
+
+// A name the server cannot take is refused under its own field before Вход does anything; the
+// longest one it takes (31 bytes as sent, UTF-8) is taken.
+TEST_F(OperatorTest, TheLoginBoxRefusesAUserNameLongerThanTheServerTakes)
+{
+    WriteGoodSettings();
+    WriteToolValue("DatabasePassword", kWrongPassword);
+    std::string cyrillic15;
+    for (int i = 0; i < 15; ++i)
+        cyrillic15 += "Ж";
+    const struct {
+        QString Name;
+        bool Taken;
+    } names[] = {
+        {QString(32, QLatin1Char('u')), false},
+        {QString(63, QLatin1Char('u')), false},
+        {QString(255, QLatin1Char('u')), false},
+        {QString::fromUtf8(cyrillic15 + "Ж"), false},
+        {QString::fromUtf8(cyrillic15 + "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ"), false},
+        {QString(31, QLatin1Char('u')), true},
+        {QString::fromUtf8(cyrillic15), true},
+        {QStringLiteral("  ") + QString(31, QLatin1Char('u')) + QStringLiteral(" "), true},
+    };
+    std::vector<std::string> failures;
+    WhenModalActive([&](QWidget* box) {
+        auto* login = qobject_cast<TLoginDlg*>(box);
+        ASSERT_NE(login, nullptr);
+        for (const auto& n : names) {
+            login->edUserName->setFocus();
+            QTest::keyClick(login->edUserName, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(login->edUserName, Qt::Key_Delete);
+            QTest::keyClicks(login->edUserName, n.Name);
+            const bool taken = login->btnOK->isEnabled() && !login->lblUserNameTooLong->isVisible();
+            if (taken != n.Taken)
+                failures.push_back(n.Name.toStdString());
+            if (!n.Taken && n.Name.size() == 32)
+                Snapshot(login, "login-box-user-name-too-long");
+            // Enter does nothing while the name is refused.
+            if (!n.Taken)
+                QTest::keyClick(login->edUserName, Qt::Key_Return);
+        }
+        QTest::mouseClick(login->btnCancel, Qt::LeftButton);
+    });
+    const QString message = StartProgramAnsweringTheBox();
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_FALSE(m_dataModule->Connected());
+    EXPECT_TRUE(message.startsWith(QString::fromUtf8("Грешка при свързване с базата данни!\n"))) << message.toStdString();
 }
 
 TEST_F(OperatorTest, TheLoginBoxRefusesANameOrPasswordTooLongForTheDatabase)
