@@ -252,7 +252,10 @@ void DeclareChain(CLI::App& app, TParseState& state)
     const char* const listText = "export every pharmacy of LIST, one a line: NAME HOST DATABASE_FOLDER\n"
                                  "(the folder may hold blanks; blank lines and # comments are\n"
                                  "skipped; NAME: letters, digits, '.', '_', '-', not starting with '.')";
-    app.add_option_function<std::string>(
+    // The older spelling takes the list as the value of --chain only: a positional argument
+    // would take the value of an option that the chain refuses ("--host h").
+    if (state.Spelling != TCliSpelling::Older)
+        app.add_option_function<std::string>(
            "LIST",
            [&state, &chain, list](const std::string& text) {
                state.Once("LIST", "LIST");
@@ -713,28 +716,31 @@ std::string CliUsage(TCliCommand command, TCliSpelling spelling)
 
 std::string CliUsageHint(TCliCommand command)
 {
+    if (command == TCliCommand::Help)
+        return std::string("Run '") + kProgram + " help' for the commands.\n";
     return std::string("Run '") + kProgram + " help " + CliCommandDescription(command).Name + "' for its options, '" +
            kProgram + " help' for the other commands.\n";
+}
+
+std::string CliSynopsis(TCliCommand command)
+{
+    const TCliCommandDescription& description = CliCommandDescription(command);
+    std::vector<std::string> items = UsageItems(description, TCliSpelling::Named);
+    // A command with options besides its form: they follow as [OPTION]...
+    if (items.size() > description.Form.size() + 1) {
+        items.resize(description.Form.size());
+        items.push_back("[OPTION]...");
+    }
+    const std::string name = command == TCliCommand::Export ? "[export]" : description.Name;
+    return std::string(kProgram) + " " + name + " " + Join(items, " ");
 }
 
 std::string CliHelpText()
 {
     std::string text = "Usage: ";
     const std::string indent(std::string("Usage: ").size(), ' ');
-    for (const TCliCommandDescription& command : CliCommands()) {
-        if (&command != &CliCommands().front())
-            text += indent;
-        const std::string name = command.Command == TCliCommand::Export ? "[export]" : command.Name;
-        std::vector<std::string> items = UsageItems(command, TCliSpelling::Named);
-        // The options of the form only: the others follow below.
-        size_t formItems = command.Form.size();
-        items.resize(formItems);
-        if (command.Command == TCliCommand::Export || command.Command == TCliCommand::Chain)
-            items.push_back("[OPTION]...");
-        if (command.Command == TCliCommand::Check)
-            items = UsageItems(command, TCliSpelling::Named);
-        text += std::string(kProgram) + " " + name + " " + Join(items, " ") + "\n";
-    }
+    for (const TCliCommandDescription& command : CliCommands())
+        text += (&command == &CliCommands().front() ? "" : indent) + CliSynopsis(command.Command) + "\n";
     text += indent + kProgram + " -h | --help | --version\n\n" + kAbout + "\nCommands:\n";
     for (const TCliCommandDescription& command : CliCommands())
         AppendHelpLine(text, command.Name, command.Summary);

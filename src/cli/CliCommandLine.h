@@ -114,6 +114,10 @@ std::string CliUsage(TCliCommand command, TCliSpelling spelling = TCliSpelling::
 // The last line after a wrong argument: where the command's options and the other commands are told.
 std::string CliUsageHint(TCliCommand command);
 
+// The command's line in the synopsis: "export-kredora-cli check FILE... [--report PATH]",
+// "export-kredora-cli chain LIST --output DIR (...) [OPTION]...".
+std::string CliSynopsis(TCliCommand command);
+
 // The text of --help: every command with its options, the settings and the exit statuses.
 std::string CliHelpText();
 
