@@ -254,16 +254,17 @@ void DeclareChain(CLI::App& app, TParseState& state)
                                  "skipped; NAME: letters, digits, '.', '_', '-', not starting with '.')";
     // The older spelling takes the list as the value of --chain only: a positional argument
     // would take the value of an option that the chain refuses ("--host h").
-    if (state.Spelling != TCliSpelling::Older)
+    if (state.Spelling != TCliSpelling::Older) {
         app.add_option_function<std::string>(
-           "LIST",
-           [&state, &chain, list](const std::string& text) {
-               state.Once("LIST", "LIST");
-               chain.ListFile = list("LIST", text);
-           },
-           listText)
-        ->type_name("LIST")
-        ->group(kChains);
+               "LIST",
+               [&state, &chain, list](const std::string& text) {
+                   state.Once("LIST", "LIST");
+                   chain.ListFile = list("LIST", text);
+               },
+               listText)
+            ->type_name("LIST")
+            ->group(kChains);
+    }
     DeclareValue(app, state, {"--chain", "LIST", kOlderSpelling, "the older spelling of the chain command"},
                  chain.ListFile, list, "LIST");
     DeclareValue(app, state,
@@ -326,17 +327,17 @@ const std::vector<TCommandText>& CommandTexts()
 {
     static const std::vector<TCommandText> texts = {
     {TCliCommand::Export, "export",
-     "export the deliveries and the sales of the period (the default command when the\n"
-     "first argument is an option)",
+     "export the period into the two import files (the default command\n"
+     "when the first argument is an option)",
      {{{"--from", "--to"}, {"--period"}}},
      ""},
     {TCliCommand::Check, "check",
-     "check import files and print their control totals (older spelling:\n--check FILE...)",
+     "check import files and print their control totals\n(older spelling: --check FILE...)",
      {{{"FILE"}}},
      "  Exit status 0 every file is valid, 1 a file has a bad line, 2 wrong arguments, a file\n"
      "  that cannot be read or a report that cannot be written.\n"},
     {TCliCommand::Chain, "chain",
-     "export every pharmacy of a list, each in a process of its own (older spelling:\n--chain LIST)",
+     "export every pharmacy of a list, each in a process of its own\n(older spelling: --chain LIST)",
      {{{"LIST"}}, {{"--output"}}, {{"--period"}, {"--from", "--to"}}},
      "  The period and --operations, --delivery-type, --sale-type, --registry,\n"
      "  --accept-old-database and --wire-compression apply to every pharmacy. A summary ends the\n"
@@ -748,16 +749,17 @@ std::string CliHelpText()
     text += OptionsText(CliCommandDescription(TCliCommand::Export), [](const TCliArgument&) { return true; });
     const TCliCommandDescription& check = CliCommandDescription(TCliCommand::Check);
     text += "\nThe check (export-kredora-cli check, older spelling --check):\n";
-    text += OptionsText(check, [](const TCliArgument& argument) { return !argument.OlderSpelling; }) + check.Closing;
+    text += OptionsText(check, [](const TCliArgument& argument) { return !argument.OlderSpelling && !IsAnswer(argument); });
+    text += "\n" + check.Closing;
     // The chain's options that the export does not have, or has with another meaning.
     const TCliCommandDescription& chain = CliCommandDescription(TCliCommand::Chain);
     const TCliCommandDescription& run = CliCommandDescription(TCliCommand::Export);
     text += "\nThe chain (export-kredora-cli chain, older spelling --chain LIST):\n";
     text += OptionsText(chain, [&run](const TCliArgument& argument) {
         const TCliArgument* same = run.Find(argument.Name);
-        return !argument.OlderSpelling && (!same || same->Text != argument.Text);
+        return !argument.OlderSpelling && !IsAnswer(argument) && (!same || same->Text != argument.Text);
     });
-    text += chain.Closing;
+    text += "\n" + chain.Closing;
     return text + "\n" + kHelpTail;
 }
 
