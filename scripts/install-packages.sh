@@ -6,7 +6,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   qtkeychain-qt6-dev libqt6keychain1 qt6-translations-l10n gnome-keyring
   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
-  libmuparser-dev libgtest-dev
+  libmuparser-dev libgtest-dev libcli11-dev
   fonts-dejavu-core xvfb xauth x11-utils
   dbus-daemon avahi-daemon
   time iproute2

@@ -205,6 +205,12 @@ for page in export-kredora export-kredora-cli; do
     fi
 done
 
+completion=/usr/share/bash-completion/completions/export-kredora-cli
+[ -f "$completion" ] || fail "no bash completion $completion"
+dpkg -S "$completion" 2>/dev/null | grep -q "^$cli_package:" || fail "$completion is not in $cli_package"
+bash -c "source '$completion' && complete -p export-kredora-cli" >/dev/null ||
+    fail "$completion does not complete export-kredora-cli"
+
 step "installed programs"
 multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 private="/usr/lib/$multiarch/$package"

@@ -63,6 +63,10 @@ mv "$installed" "$gui_staging"
 install -d "$cli_staging/usr/bin" "$cli_staging/usr/share/man/man1"
 mv "$gui_staging/usr/bin/export-kredora-cli" "$cli_staging/usr/bin/"
 mv "$gui_staging/usr/share/man/man1/export-kredora-cli.1" "$cli_staging/usr/share/man/man1/"
+install -d "$cli_staging/usr/share/bash-completion/completions"
+mv "$gui_staging/usr/share/bash-completion/completions/export-kredora-cli" \
+    "$cli_staging/usr/share/bash-completion/completions/"
+rmdir "$gui_staging/usr/share/bash-completion/completions" "$gui_staging/usr/share/bash-completion"
 
 private_libs=("$gui_staging/usr/lib/$multiarch/$package"/*.so)
 strip --remove-section=.comment --remove-section=.note "$gui_staging/usr/bin/export-kredora" \

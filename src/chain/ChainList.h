@@ -13,7 +13,7 @@ struct TChainPharmacy {
 };
 
 // Parses the list text: blank lines and lines whose first non-blank character is `#` are
-// skipped, LF and CR LF both end a line, a UTF-8 byte-order mark is ignored. Throws
+// skipped, LF, CR LF and CR alone end a line (CR CR LF ends one), a UTF-8 byte-order mark is ignored. Throws
 // std::invalid_argument naming the line for a line without three parts, a name that is not a
 // safe folder name (letters, digits, `.`, `_`, `-`, not starting with `.`), a name given
 // twice, a host or folder starting with `-` (the run would take it for an option) or a NUL

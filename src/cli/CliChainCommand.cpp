@@ -3,7 +3,6 @@
 #include "CliCommandLine.h"
 #include "CliExporter.h"
 #include "CliOptions.h"
-#include "CliHelp.h"
 #include "chain/Chain.h"
 #include "platform/FileVersion.h"
 #include "platform/Paths.h"
@@ -17,15 +16,17 @@ int RunCliChain(const std::vector<std::string>& args, std::ostream& out, std::os
     // A reader that has gone away must not end the chain halfway, nor turn a wrong argument
     // into a death by SIGPIPE; what is left to write is lost.
     std::signal(SIGPIPE, SIG_IGN);
+    const TCliSpelling spelling = FindCliSpelling(args, TCliCommand::Chain);
     TChainOptions options;
     try {
         options = ParseChainOptions(args, Today());
     } catch (const std::invalid_argument& error) {
-        err << "export-kredora-cli: " << PrintableText(error.what()) << "\n" << CliUsage(TCliCommand::Chain);
+        err << "export-kredora-cli: " << PrintableText(error.what()) << "\n"
+            << CliUsage(TCliCommand::Chain, spelling) << CliUsageHint(TCliCommand::Chain);
         return ExitWrongArguments;
     }
     if (options.Export.Help)
-        return Answer(kCliHelp, out, err);
+        return Answer(CliCommandHelpText(TCliCommand::Chain), out, err);
     if (options.Export.Version)
         return Answer("export-kredora-cli " + GetFileVersionText(ProgramFilePath(), true) + "\n", out, err);
     return RunChain(options, out, err);

@@ -1,6 +1,7 @@
 #include "CliCheck.h"
 
 #include "CliCommandLine.h"
+#include "CliExporter.h"
 #include "CliInterruption.h"
 #include "check/ImportCheckReport.h"
 #include "check/ImportFileChecker.h"
@@ -19,31 +20,20 @@ enum TCheckExitCode { CheckValid = 0, CheckBadLines = 1, CheckFailed = 2 };
 struct TCheckArguments {
     std::vector<std::string> Paths;
     std::optional<std::string> ReportPath;
+    bool Help = false;
 };
 
-TCheckArguments ParseCheckArguments(const std::vector<std::string>& args)
+TCheckArguments ParseCheckArguments(const std::vector<std::string>& args, TCliSpelling spelling)
 {
-    TCheckArguments parsed;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--check")
-            continue;
-        if (arg == "--report") {
-            if (parsed.ReportPath)
-                throw std::invalid_argument("--report given twice");
-            if (i + 1 >= args.size() || args[i + 1].empty())
-                throw std::invalid_argument("--report: a file path is expected");
-            parsed.ReportPath = args[++i];
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            throw std::invalid_argument("--check does not take " + arg);
-        } else if (arg.empty()) {
-            throw std::invalid_argument("--check: an empty file path");
-        } else {
-            parsed.Paths.push_back(arg);
-        }
-    }
+    const TCliArguments given = ParseCliArguments(TCliCommand::Check, spelling, args);
+    TCheckArguments parsed{given.CheckFiles, given.CheckReport, given.Help};
+    if (parsed.Help)
+        return parsed;
+    const std::string spelled = CliCommandSpelled(TCliCommand::Check, spelling);
     if (parsed.Paths.empty())
-        throw std::invalid_argument("--check: at least one file path is expected");
+        throw std::invalid_argument(spelled + ": at least one file path is expected");
+    if (std::find(parsed.Paths.begin(), parsed.Paths.end(), std::string()) != parsed.Paths.end())
+        throw std::invalid_argument(spelled + ": an empty file path");
     // The report replaces its file as a whole: not a checked file, nor a folder.
     if (parsed.ReportPath) {
         std::vector<TProtectedFile> checked;
@@ -92,13 +82,18 @@ int CheckFiles(const TCheckArguments& arguments, std::ostream& out, std::ostream
 int RunCliCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     try {
+        const TCliSpelling spelling = FindCliSpelling(args, TCliCommand::Check);
+        const std::vector<std::string> own = CliCommandArguments(args, TCliCommand::Check);
         TCheckArguments arguments;
         try {
-            arguments = ParseCheckArguments(args);
+            arguments = ParseCheckArguments(own, spelling);
         } catch (const std::invalid_argument& error) {
-            err << "export-kredora-cli: " << PrintableText(error.what()) << "\n" << CliUsage(TCliCommand::Check);
+            err << "export-kredora-cli: " << PrintableText(error.what()) << "\n"
+                << CliUsage(TCliCommand::Check, spelling) << CliUsageHint(TCliCommand::Check);
             return CheckFailed;
         }
+        if (arguments.Help)
+            return Answer(CliCommandHelpText(TCliCommand::Check), out, err);
         return CheckFiles(arguments, out, err);
     } catch (const std::exception& error) {
         err << "export-kredora-cli: the check failed: " << error.what() << "\n";

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-// export-kredora-cli --check PATH... [--report PATH]: checks import files written by the exporter
+// export-kredora-cli check FILE... [--report PATH] (or --check FILE...): checks import files written by the exporter
 // (see docs/check.md). Exit status 0 when every file is valid, 1 when a file has a bad line, 2 for
 // an argument error, an unreadable file or a report that cannot be written.
 
-int RunCliCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);  // parses --check PATH... [--report PATH] itself
+// `args`: the whole command line, with the command's name or --check.
+int RunCliCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

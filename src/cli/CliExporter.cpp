@@ -89,22 +89,25 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
     switch (FindCliCommand(args)) {
     case TCliCommand::Check: return RunCliCheck(args, out, err);
     case TCliCommand::Chain: return RunCliChain(args, out, err);
+    case TCliCommand::Help: return RunCliHelp(args, out, err);
     case TCliCommand::Export: break;
     }
+    const TCliSpelling spelling = FindCliSpelling(args, TCliCommand::Export);
     TCliOptions options;
     try {
         options = ParseCliOptions(args, Today());
     } catch (const std::invalid_argument& error) {
-        err << "export-kredora-cli: " << PrintableText(error.what()) << "\n" << CliUsage(TCliCommand::Export);
+        err << "export-kredora-cli: " << PrintableText(error.what()) << "\n"
+            << CliUsage(TCliCommand::Export, spelling) << CliUsageHint(TCliCommand::Export);
         return ExitWrongArguments;
     }
     if (options.Help)
-        return Answer(kCliHelp, out, err);
+        return Answer(spelling == TCliSpelling::Named ? CliCommandHelpText(TCliCommand::Export) : kCliHelp, out, err);
     if (options.Version)
         return Answer("export-kredora-cli " + GetFileVersionText(ProgramFilePath(), true) + "\n", out, err);
     if (const auto clash = ReportReplacesImportFile(options, options.DeliveriesFile.value_or(std::string()),
                                                     options.SalesFile.value_or(std::string()))) {
-        err << *clash << "\n" << CliUsage(TCliCommand::Export);
+        err << *clash << "\n" << CliUsage(TCliCommand::Export, spelling) << CliUsageHint(TCliCommand::Export);
         return ExitWrongArguments;
     }
     if (options.ReportFile)

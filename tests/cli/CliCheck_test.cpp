@@ -137,7 +137,9 @@ TEST_F(CliCheck, ExitCodeTwoForArgumentsFilesAndReportsThatFail)
     for (const Case& c : cases) {
         const TRunResult result = Run(c.args);
         EXPECT_EQ(result.ExitCode, 2) << c.err;
-        EXPECT_EQ(result.Err, std::string(c.err) + "Usage: export-kredora-cli --check FILE... [--report PATH]\n");
+        EXPECT_EQ(result.Err, std::string(c.err) + "Usage: export-kredora-cli --check FILE... [--report PATH]\n"
+                                                   "Run 'export-kredora-cli help check' for its options, "
+                                                   "'export-kredora-cli help' for the other commands.\n");
         EXPECT_EQ(result.Out, "");
     }
 

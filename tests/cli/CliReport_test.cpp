@@ -58,5 +58,6 @@ TEST(CliReport, HelpAndVersion)
               "                          [--sale-type 0|1|2] [--host HOST] [--database-folder DIR]\n"
               "                          [--deliveries-file PATH] [--sales-file PATH]\n"
               "                          [--wire-compression auto|on|off] [--registry DIR] [--accept-old-database]\n"
-              "                          [--progress] [--report PATH]\n");
+              "                          [--progress] [--report PATH]\n"
+              "Run 'export-kredora-cli help export' for its options, 'export-kredora-cli help' for the other commands.\n");
 }
