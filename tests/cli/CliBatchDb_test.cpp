@@ -279,7 +279,15 @@ TEST_F(CliBatch, ReportOfEachFailureKeepsOutputAndStatus)
         const QJsonObject report = ReadJson(path);
         EXPECT_EQ(Str(report["outcome"]), c.Outcome);
         EXPECT_EQ(report["exitStatus"].toInt(-1), c.ExitStatus);
-        EXPECT_EQ(Str(report["error"]) + "\n", plain.Err) << c.Outcome;
+        if (c.Outcome == "noConnection") {
+            // standard error adds where the run tried and why it could not, which the report
+            // keeps in fields of their own
+            EXPECT_TRUE(plain.Err.starts_with(Str(report["error"]) + "\nБаза данни: ")) << plain.Err;
+            EXPECT_NE(plain.Err.find("\nПричина: I/O error"), std::string::npos) << plain.Err;
+            EXPECT_NE(Str(report["reason"]).find("I/O error"), std::string::npos) << Str(report["reason"]);
+        } else {
+            EXPECT_EQ(Str(report["error"]) + "\n", plain.Err) << c.Outcome;
+        }
         EXPECT_EQ(report["files"].toArray().size(), static_cast<qsizetype>(c.Files)) << c.Outcome;
         const bool connected = c.Outcome != "noConnection";
         EXPECT_EQ(report["database"].isNull(), !connected) << c.Outcome;
@@ -297,6 +305,7 @@ TEST_F(CliBatch, AReportThatCannotBeWrittenChangesNoStatus)
     SetOption("DatabaseFolder", File("nowhere"));
     const auto failure = Run(Args(kOctober, {"--report", path}));
     EXPECT_EQ(failure.ExitCode, 3);
-    EXPECT_EQ(failure.Err, "Грешка при свързване с базата данни!\n" + message);
+    EXPECT_TRUE(failure.Err.starts_with("Грешка при свързване с базата данни!\nБаза данни: ")) << failure.Err;
+    EXPECT_TRUE(failure.Err.ends_with(message)) << failure.Err;
     EXPECT_FALSE(std::filesystem::exists(File("no-folder")));
 }

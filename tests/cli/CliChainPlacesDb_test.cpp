@@ -68,7 +68,7 @@ TEST_F(CliChain, ReportThatWouldTakeThePlaceOfTheChainsOwnIsRefusedBeforeAnythin
     fs::create_symlink(Path("out"), Path("link"));
     // The first server is this computer named with its port: its database is a file here all the same.
     const std::string list =
-        "good1 127.0.0.1/3050 " + database->Folder() + "\ngood2 localhost " + database->Folder() + "\n";
+        "good1 " + TestDatabase::HostWithPort() + " " + database->Folder() + "\ngood2 localhost " + database->Folder() + "\n";
     std::ofstream(Path("pharmacies.list"), std::ios::binary) << list;
     fs::create_symlink(Path("pharmacies.list"), Path("list-link"));
     const std::string settingsFile = Path("Orvanta/registry/HKEY_LOCAL_MACHINE.reg");

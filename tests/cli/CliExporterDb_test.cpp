@@ -50,7 +50,10 @@ TEST_F(CliExporter, ExitCodesForEachFailure)
     SetOption("DatabaseFolder", File("nowhere"));
     const auto unconnected = Run({"--from", "01.10.2026", "--to", "31.10.2026"});
     EXPECT_EQ(unconnected.ExitCode, 3);
-    EXPECT_EQ(unconnected.Err, "Грешка при свързване с базата данни!\n");
+    // The message, then where the run tried and the server's reason.
+    const std::string where = "Грешка при свързване с базата данни!\nБаза данни: 127.0.0.1:" + File("nowhere") +
+                              "/Medikon2.gdb\nПричина: I/O error during \"open\" operation for file ";
+    EXPECT_TRUE(unconnected.Err.starts_with(where)) << unconnected.Err;
 }
 
 // The deliveries procedure gives one row of the period, with quantity 1 and the given total.

@@ -373,7 +373,7 @@ TEST_F(CliExporter, OutputsThatNameTheFilesOfTheRunAreRefusedBeforeAnythingIsWri
 
     // This computer under other names of its server: the database is the same file.
     const std::string databaseFolder = std::filesystem::path(database).parent_path().string();
-    for (const std::string host : {"127.0.0.1/3050", "localhost/3050", "LOCALHOST"}) {
+    for (const std::string& host : {TestDatabase::HostWithPort(), "localhost/" + TestDatabase::ServerPort(), std::string("LOCALHOST")}) {
         for (const std::string option : {"--deliveries-file", "--report"}) {
             SCOPED_TRACE(host + " " + option);
             const TEnded result = RunProgram({"--from", "01.10.2026", "--to", "31.10.2026", "--host", host,

@@ -4,6 +4,7 @@
 #include "TestProcess.h"
 #include "cli/CliOptions.h"
 
+#include <algorithm>
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -99,7 +100,14 @@ TEST_F(CliExporter, ReportGivesTheReasonOfAFailedConnection)
         const auto run = Run({"--period", "2026-10", "--host", c.Host, "--database-folder", c.Folder, "--report",
                               File("r.json")});
         EXPECT_EQ(run.ExitCode, 3);
-        EXPECT_EQ(run.Err, "Грешка при свързване с базата данни!\n");
+        // standard error names the database tried and the reason too, on one line each
+        // (this computer's name is given as the address the connection used)
+        const std::string host = c.Host == "localhost" ? "127.0.0.1" : c.Host;
+        EXPECT_TRUE(run.Err.starts_with("Грешка при свързване с базата данни!\nБаза данни: " + host + ":" + c.Folder +
+                                        "/Medikon2.gdb\nПричина: "))
+            << run.Err;
+        EXPECT_NE(run.Err.find(c.Reason), std::string::npos) << run.Err;
+        EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 3) << run.Err;
         const QJsonObject report = ReadJson(File("r.json"));
         EXPECT_EQ(report["error"].toString(), QString::fromUtf8("Грешка при свързване с базата данни!"));
         EXPECT_TRUE(report["reason"].toString().contains(QString::fromUtf8(c.Reason))) << report["reason"].toString().toStdString();

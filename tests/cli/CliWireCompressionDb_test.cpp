@@ -28,8 +28,8 @@ TEST_F(CliExporter, WireCompressionIsWhatTheServerSaysAndTheFilesStayTheSame)
         {{"--wire-compression", "auto"}, "auto", false},
         {{"--wire-compression", "on"}, "on", true},
         {{"--wire-compression", "off"}, "off", false},
-        {{"--wire-compression", "ON", "--host", "127.0.0.1/3050"}, "on", true},
-        {{"--wire-compression", "auto", "--host", "127.0.0.1/3050"}, "auto", false},
+        {{"--wire-compression", "ON", "--host", TestDatabase::HostWithPort()}, "on", true},
+        {{"--wire-compression", "auto", "--host", TestDatabase::HostWithPort()}, "auto", false},
     };
     std::string firstDeliveries;
     std::string firstSales;

@@ -167,7 +167,8 @@ TEST(CliWrongSettingType, TheStoredUserNameOrPassword)
             RunCliCommand({"--from", "01.10.2026", "--to", "31.10.2026", "--registry", folder + "/registry"});
         SetRegistryFolder("");
         EXPECT_EQ(result.ExitCode, 3) << result.Err;
-        EXPECT_EQ(result.Err, "Invalid data type for '" + std::string(name) + "'\nГрешка при свързване с базата данни!\n");
+        EXPECT_EQ(result.Err, "Invalid data type for '" + std::string(name) + "'\nГрешка при свързване с базата данни!\n" +
+                                  "База данни: 127.0.0.1:" + database->Path() + "\n");
         EXPECT_FALSE(std::filesystem::exists(folder + "/d.txt"));
         std::filesystem::remove_all(folder);
     }

@@ -37,6 +37,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
@@ -478,10 +479,11 @@ TEST_F(OperatorTest, ATooLongLoginOrASilentServerIsToldInBulgarian)
         {"user name of 200000 bytes", "ISC_USER", nullptr, nameReason, tooLong},
         {"user name of 32 Latin letters", "ISC_USER", nullptr, nameReason, std::string(32, 'u')},
         {"user name of 16 Cyrillic letters", "ISC_USER", nullptr, nameReason, cyrillic16},
-        {"stored user name of 63 letters", nullptr, "DatabaseUserName", nameReason, std::string(63, 'u')},
         {"silent server", nullptr, nullptr,
          "Причина: Сървърът прие връзката, но не отговори за 10 секунди (зает, спрян или не е сървър на база "
          "данни).", std::string()},
+        // last: the stored name stays for the cases after it
+        {"stored user name of 63 letters", nullptr, "DatabaseUserName", nameReason, std::string(63, 'u')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -641,6 +643,17 @@ TEST_F(OperatorTest, CancellingTheLoginBoxTellsTheRefusal)
     EXPECT_FALSE(message.contains(QString::fromLatin1(kWrongPassword)));
 }
 
+// Types text key by key, letters outside Latin-1 included (QTest's key clicks take ASCII only).
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar letter : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
 // A name the server cannot take is refused under its own field before Вход does anything; the
 // longest one it takes (31 bytes as sent, UTF-8) is taken.
 TEST_F(OperatorTest, TheLoginBoxRefusesAUserNameLongerThanTheServerTakes)
@@ -671,7 +684,7 @@ TEST_F(OperatorTest, TheLoginBoxRefusesAUserNameLongerThanTheServerTakes)
             login->edUserName->setFocus();
             QTest::keyClick(login->edUserName, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(login->edUserName, Qt::Key_Delete);
-            QTest::keyClicks(login->edUserName, n.Name);
+            TypeText(login->edUserName, n.Name);
             const bool taken = login->btnOK->isEnabled() && !login->lblUserNameTooLong->isVisible();
             if (taken != n.Taken)
                 failures.push_back(n.Name.toStdString());

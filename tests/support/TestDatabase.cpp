@@ -10,6 +10,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <sstream>
 #include <system_error>
 
@@ -133,4 +135,21 @@ std::string TestDatabase::SysdbaPassword()
 {
     const char* password = std::getenv("FB_SYSDBA_PASSWORD");
     return password != nullptr && *password != '\0' ? password : "quillbone";
+}
+
+std::string TestDatabase::ServerPort()
+{
+    const char* root = std::getenv("FIREBIRD");
+    if (root == nullptr || *root == '\0')
+        throw std::runtime_error("FIREBIRD does not name the tests' own Firebird server (ctest sets it)");
+    std::ifstream file(std::string(root) + "/port");
+    std::string port;
+    if (!(file >> port))
+        throw std::runtime_error(std::string("No port recorded in ") + root + "/port: is the tests' server started?");
+    return port;
+}
+
+std::string TestDatabase::HostWithPort()
+{
+    return "127.0.0.1/" + ServerPort();
 }

@@ -1,5 +1,5 @@
-// A pharmacy database of its own for one test: built from db/*.sql on the local Firebird
-// server (127.0.0.1), in a fresh folder that the server may write, removed again with the object.
+// A pharmacy database of its own for one test: built from db/*.sql on the tests' own Firebird
+// server (127.0.0.1 on the port of the instance that FIREBIRD names), in a fresh folder that the server may write, removed again with the object.
 // Works through the isql-fb tool, independently of the program's database layer.
 #pragma once
 
@@ -35,6 +35,10 @@ public:
 
     // The SYSDBA password of the local server: FB_SYSDBA_PASSWORD, else the shipped default.
     static std::string SysdbaPassword();
+    // The port of the tests' own server (the instance that FIREBIRD names), and that server as a
+    // host named with its port ("127.0.0.1/3058").
+    static std::string ServerPort();
+    static std::string HostWithPort();
 
 private:
     explicit TestDatabase(std::string folder);
