@@ -12,7 +12,7 @@
 # FIREBIRD=ROOT in their environment: the client library then takes the root's firebird.conf,
 # whose RemoteServicePort makes the instance's port the default. `env` prints that line.
 #
-# Usage: scripts/firebird-server.sh start|stop|status|env|port
+# Usage: scripts/firebird-server.sh start|stop [must-run]|status|env|port
 # Runs as root (the server itself runs as the user "firebird" of Debian's package).
 set -euo pipefail
 
@@ -181,10 +181,17 @@ start() {
     return 1
 }
 
+# With "must-run": an instance that is no longer running is a failure (it died under its
+# clients: the tests' server must live from the first test to the last).
 stop() {
     local pid
     if ! pid="$(running_pid)"; then
         rm -f "$(pid_file)"
+        if [ "${1:-}" = must-run ]; then
+            echo "firebird-server.sh: the server of $ROOT is no longer running: it ended during its clients' work" >&2
+            tail -n 20 "$ROOT/server.out" "$ROOT/firebird.log" >&2 2>/dev/null || true
+            return 1
+        fi
         say "not running (root $ROOT)"
         return 0
     fi
@@ -211,7 +218,7 @@ status() {
 
 case "${1:-}" in
     start) start ;;
-    stop) stop ;;
+    stop) stop "${2:-}" ;;
     status) status ;;
     env) echo "FIREBIRD=$ROOT" ;;
     port) recorded_port || fail "no port recorded in $ROOT" ;;
