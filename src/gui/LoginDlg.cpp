@@ -4,12 +4,15 @@
 #include "fb/FbDatabase.h"
 
 #include <QCheckBox>
+#include <QLayout>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -94,9 +97,12 @@ TLoginDlg::TLoginDlg(QWidget* owner, const std::string& userName, const QString&
     const auto refuseWhatDoesNotFit = [this] {
         const bool nameFits = UserNameFits(*edUserName);
         const bool passwordFits = PasswordFits(*edPassword);
+        const bool changed = lblUserNameTooLong->isHidden() == !nameFits || lblTooLong->isHidden() == !passwordFits;
         lblUserNameTooLong->setVisible(!nameFits);
         lblTooLong->setVisible(!passwordFits);
         btnOK->setEnabled(nameFits && passwordFits);
+        if (changed)
+            FitHeightToContent();
     };
     for (QLineEdit* edit : {edUserName, edPassword})
         connect(edit, &QLineEdit::textChanged, this, refuseWhatDoesNotFit);
@@ -104,6 +110,14 @@ TLoginDlg::TLoginDlg(QWidget* owner, const std::string& userName, const QString&
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     (userName.empty() ? edUserName : edPassword)->setFocus(Qt::OtherFocusReason);
+}
+
+// A refusal shown or hidden changes the height the wrapped texts need at the box's width.
+void TLoginDlg::FitHeightToContent()
+{
+    layout()->activate();
+    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : sizeHint().height();
+    resize(width(), std::max(needed, minimumSizeHint().height()));
 }
 
 std::optional<TLoginAnswer> TLoginDlg::Ask()

@@ -38,4 +38,7 @@ public:
     QCheckBox* cbRemember = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
+
+private:
+    void FitHeightToContent();
 };

@@ -688,8 +688,12 @@ TEST_F(OperatorTest, TheLoginBoxRefusesAUserNameLongerThanTheServerTakes)
             const bool taken = login->btnOK->isEnabled() && !login->lblUserNameTooLong->isVisible();
             if (taken != n.Taken)
                 failures.push_back(n.Name.toStdString());
-            if (!n.Taken && n.Name.size() == 32)
+            if (!n.Taken && n.Name.size() == 32) {
                 Snapshot(login, "login-box-user-name-too-long");
+                // the whole refusal shows, its second line not cut off by the box
+                QLabel* refusal = login->lblUserNameTooLong;
+                EXPECT_GE(refusal->height(), refusal->heightForWidth(refusal->width()));
+            }
             // Enter does nothing while the name is refused.
             if (!n.Taken)
                 QTest::keyClick(login->edUserName, Qt::Key_Return);
