@@ -9,15 +9,24 @@ PACKAGES=(
   libmuparser-dev libgtest-dev libcli11-dev
   fonts-dejavu-core xvfb xauth x11-utils
   dbus-daemon avahi-daemon
-  time iproute2
+  time iproute2 locales tzdata
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin xdotool systemd
   clang-16 libclang-rt-16-dev llvm-16
 )
+# The locales the golden tests run the exporter under (tests/cli/CliGoldenDb_test.cpp).
+LOCALES=(de_DE bg_BG)
+install_locales() {
+  local locale
+  for locale in "${LOCALES[@]}"; do
+    locale -a 2>/dev/null | grep -qix "$locale.utf-\?8" || localedef -i "$locale" -f UTF-8 "$locale.UTF-8"
+  done
+}
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
+  install_locales
   echo "All packages present"
   exit 0
 fi
@@ -35,3 +44,4 @@ fi
 trap '[ -z "$own_policy" ] || rm -f "$policy"' EXIT
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_locales

@@ -5,6 +5,8 @@
 #include "CliExporterFixture.h"
 #include "TestProcess.h"
 
+#include <clocale>
+#include <locale.h>
 #include <unistd.h>
 
 #include <QDate>
@@ -177,6 +179,23 @@ protected:
         }
     }
 
+    // A zone or locale the machine does not have would fall back to UTC or C unseen, and the
+    // case would test nothing: each must be there (scripts/install-packages.sh installs them).
+    static void ExpectZoneAndLocaleInstalled(const TEnvironment& environment)
+    {
+        for (const auto& [name, value] : environment.Values) {
+            if (value.empty() || value == "C" || value == "UTC")
+                continue;
+            if (name == "TZ") {
+                EXPECT_TRUE(fs::is_regular_file("/usr/share/zoneinfo/" + value)) << "time zone " << value << " is missing";
+            } else if (locale_t locale = newlocale(LC_ALL_MASK, value.c_str(), locale_t{})) {
+                freelocale(locale);
+            } else {
+                ADD_FAILURE() << "locale " << value << " is not installed";
+            }
+        }
+    }
+
     // October's latest payment date is 30.11.2026, which a delivery line leaves out when it is
     // today: from December 2026 on, in every time zone, the month's bytes no longer change.
     static void ExpectClockPastOctober()
@@ -211,6 +230,7 @@ TEST_F(CliGolden, OctoberWithDefaultSettingsIsTheGoldenMonthInEveryZoneAndLocale
 {
     ExpectClockPastOctober();
     for (const TEnvironment& environment : kEnvironments) {
+        ExpectZoneAndLocaleInstalled(environment);
         const TOutput output = ExportOctober(environment, File("Import_Deliveries.txt"), File("Import_Sales.txt"));
         ExpectGolden("2026-10-defaults", output, environment.Name);
         if (Updating())
@@ -223,6 +243,7 @@ TEST_F(CliGolden, OctoberWithEverySettingChangedIsTheGoldenMonthInEveryZoneAndLo
     ExpectClockPastOctober();
     ChangeEverySetting(3);
     for (const TEnvironment& environment : kEnvironments) {
+        ExpectZoneAndLocaleInstalled(environment);
         const TOutput output =
             ExportOctober(environment, File("доставки октомври.txt"), File("продажби октомври.txt"));
         ExpectGolden("2026-10-every-setting-changed", output, environment.Name);
