@@ -4,14 +4,18 @@
 
 # KREDORA_FB_ROOT names the instance; otherwise FIREBIRD when it already names one of ours
 # (a test run or the demo set it), else the demo's default.
+# The name is made absolute and plain (no "..", no trailing "/"), so that one instance has one
+# name whichever way it was spelt.
 fb_instance_root() {
+    local root
     if [ -n "${KREDORA_FB_ROOT:-}" ]; then
-        echo "$KREDORA_FB_ROOT"
+        root="$KREDORA_FB_ROOT"
     elif [ -n "${FIREBIRD:-}" ] && [ -f "$FIREBIRD/port" ]; then
-        echo "$FIREBIRD"
+        root="$FIREBIRD"
     else
-        echo /var/tmp/export-kredora-firebird
+        root=/var/tmp/export-kredora-firebird
     fi
+    realpath -m -s -- "$root"
 }
 
 fb_instance_password() { echo "${FB_SYSDBA_PASSWORD:-quillbone}"; }

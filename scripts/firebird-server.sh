@@ -23,7 +23,9 @@ PORT_WANTED="${KREDORA_FB_PORT:-3057}"
 PASSWORD="$(fb_instance_password)"
 FB_USER=firebird
 PACKAGE_ROOT=/usr/lib/x86_64-linux-gnu/firebird/3.0
-PACKAGE_SECURITY_DB=/var/lib/firebird/3.0/system/security3.fdb
+# The security database is made afresh from the package's script: it holds the instance's SYSDBA
+# alone, nothing of the system server's users.
+SECURITY_SCRIPT=/usr/share/firebird/3.0/security.sql
 SERVER=/usr/sbin/firebird
 # The package's server writes its log to a fixed path; the instance's own log is bound over it
 # in a mount namespace of the instance's own, so the system's log never gets a line of ours.
@@ -49,11 +51,35 @@ running_pid() {
 
 recorded_port() { cat "$(port_file)" 2>/dev/null; }
 
-# The instance answers a login with its own password on its own port.
+# The instance's own process listens on its port and answers a login with its password there.
 answers() {
-    local port="$1"
+    local port="$1" pid="$2"
+    ss -Hltnp "sport = :$port" 2>/dev/null | grep -q "pid=$pid," || return 1
     FIREBIRD="$ROOT" fbsvcmgr "127.0.0.1/$port:service_mgr" -user SYSDBA -password "$PASSWORD" \
         -info_server_version >/dev/null 2>&1
+}
+
+# A root folder that someone else could change (or a link to one) could lead the writes of this
+# script, run as root, anywhere: such a root is refused.
+check_root_is_safe() {
+    [ ! -L "$ROOT" ] || fail "$ROOT is a symbolic link; remove it or set KREDORA_FB_ROOT to a folder of root's own"
+    [ -e "$ROOT" ] || return 0
+    [ -d "$ROOT" ] || fail "$ROOT is not a folder"
+    local owner mode
+    owner="$(stat -c %u "$ROOT")"
+    mode="$(stat -c %a "$ROOT")"
+    [ "$owner" = 0 ] || fail "$ROOT belongs to user $owner, not root; remove it or set KREDORA_FB_ROOT"
+    (( (8#$mode & 8#022) == 0 )) || fail "$ROOT can be written by others (mode $mode); remove it or set KREDORA_FB_ROOT"
+}
+
+# Starts and stops of instances take turns: two at once would choose the same free port.
+take_turns() {
+    [ -z "${TURN_TAKEN:-}" ] || return 0
+    TURN_TAKEN=1
+    local lock=/run/lock/export-kredora-firebird.lock
+    [ -d /run/lock ] || lock=/run/export-kredora-firebird.lock
+    exec 9>>"$lock"
+    flock 9
 }
 
 port_in_use() { ss -Hltn "sport = :$1" 2>/dev/null | grep -q .; }
@@ -77,7 +103,7 @@ write_config() {
 # The project's own Firebird instance (scripts/firebird-server.sh); written at every start.
 RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
-SecurityDatabase = $ROOT/security3.fdb
+SecurityDatabase = $ROOT/security/security3.fdb
 DatabaseAccess = Full
 UdfAccess = None
 IpcName = export_kredora_$port
@@ -87,8 +113,7 @@ CONF
 
 prepare_root() {
     local port="$1"
-    mkdir -p "$ROOT"
-    chmod 0755 "$ROOT"
+    mkdir -p -m 0755 "$ROOT"
     local entry
     for entry in plugins UDF firebird.msg lib; do
         ln -sfn "$PACKAGE_ROOT/$entry" "$ROOT/$entry"
@@ -103,15 +128,10 @@ prepare_root() {
     cp "$PACKAGE_ROOT/plugins.conf" "$ROOT/plugins.conf"
     [ ! -f "$PACKAGE_ROOT/intl/fbintl.conf" ] || cp "$PACKAGE_ROOT/intl/fbintl.conf" "$ROOT/fbintl.conf"
     write_config "$port"
-    mkdir -p "$ROOT/lock" "$ROOT/tmp"
+    mkdir -p "$ROOT/lock" "$ROOT/tmp" "$ROOT/security"
     touch "$ROOT/firebird.log"
-    if [ ! -f "$ROOT/security3.fdb" ]; then
-        cp "$PACKAGE_SECURITY_DB" "$ROOT/security3.fdb.new"
-        mv "$ROOT/security3.fdb.new" "$ROOT/security3.fdb"
-    fi
-    chown "$FB_USER:$FB_USER" "$ROOT/lock" "$ROOT/tmp" "$ROOT/firebird.log" "$ROOT/security3.fdb"
-    chmod 0700 "$ROOT/lock" "$ROOT/tmp"
-    chmod 0600 "$ROOT/security3.fdb"
+    chown "$FB_USER:$FB_USER" "$ROOT/lock" "$ROOT/tmp" "$ROOT/security" "$ROOT/firebird.log"
+    chmod 0700 "$ROOT/lock" "$ROOT/tmp" "$ROOT/security"
     echo "$port" >"$(port_file)"
 }
 
@@ -120,10 +140,21 @@ as_instance_user() {
         env FIREBIRD="$ROOT" FIREBIRD_LOCK="$ROOT/lock" FIREBIRD_TMP="$ROOT/tmp" "$@"
 }
 
-# Embedded access to the copy of the security database, while the instance is down.
+# Embedded access to the instance's security database, while the instance is down: made afresh
+# when there is none, then the SYSDBA password set.
 set_password() {
-    local sql="create or alter user SYSDBA password '${PASSWORD//\'/\'\'}' using plugin Srp; commit;"
-    echo "$sql" | (cd "$ROOT" && as_instance_user isql-fb -q -user SYSDBA "$ROOT/security3.fdb") >/dev/null
+    local password_sql="create or alter user SYSDBA password '${PASSWORD//\'/\'\'}' using plugin Srp; commit;"
+    if [ ! -f "$ROOT/security/security3.fdb" ]; then
+        [ -r "$SECURITY_SCRIPT" ] || fail "$SECURITY_SCRIPT is missing: install firebird3.0-common"
+        # Made in place: the users go into the security database that firebird.conf names.
+        if ! printf "create database '%s';\ninput '%s';\n%s\n" "$ROOT/security/security3.fdb" "$SECURITY_SCRIPT" \
+            "$password_sql" | (cd "$ROOT" && as_instance_user env ISC_USER=SYSDBA isql-fb -q -b) >/dev/null; then
+            rm -f "$ROOT/security/security3.fdb"
+            fail "the security database could not be made in $ROOT"
+        fi
+        return
+    fi
+    echo "$password_sql" | (cd "$ROOT" && as_instance_user isql-fb -q -user SYSDBA "$ROOT/security/security3.fdb") >/dev/null
 }
 
 launch() {
@@ -147,10 +178,12 @@ launch() {
 start() {
     [ "$(id -u)" = 0 ] || fail "runs as root (the server runs as the user $FB_USER)"
     id "$FB_USER" >/dev/null 2>&1 || fail "no user $FB_USER: install firebird3.0-server (scripts/install-packages.sh)"
+    check_root_is_safe
+    take_turns
     local pid port
     if pid="$(running_pid)"; then
         port="$(recorded_port)"
-        if answers "$port"; then
+        if answers "$port" "$pid"; then
             say "already running on 127.0.0.1:$port (root $ROOT, process $pid)"
             return 0
         fi
@@ -165,7 +198,7 @@ start() {
     pid="$(cat "$(pid_file)")"
     local _
     for _ in $(seq 1 240); do
-        if answers "$port"; then
+        if answers "$port" "$pid"; then
             # The launched process became the server by exec; its id is the recorded one.
             running_pid >/dev/null || fail "the server on port $port is not the process $pid that was started"
             say "started on 127.0.0.1:$port (root $ROOT, process $pid)"
@@ -184,6 +217,7 @@ start() {
 # With "must-run": an instance that is no longer running is a failure (it died under its
 # clients: the tests' server must live from the first test to the last).
 stop() {
+    take_turns
     local pid
     if ! pid="$(running_pid)"; then
         rm -f "$(pid_file)"
@@ -208,7 +242,7 @@ stop() {
 
 status() {
     local pid port
-    if pid="$(running_pid)" && port="$(recorded_port)" && answers "$port"; then
+    if pid="$(running_pid)" && port="$(recorded_port)" && answers "$port" "$pid"; then
         echo "running on 127.0.0.1:$port (root $ROOT, process $pid)"
         return 0
     fi

@@ -13,12 +13,15 @@ PACKAGES=(
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin xdotool systemd
   clang-16 libclang-rt-16-dev llvm-16
 )
-# The locales the golden tests run the exporter under (tests/cli/CliGoldenDb_test.cpp).
-LOCALES=(de_DE bg_BG)
+# The locales the tests run the programs under: UTF-8 ones (tests/cli/CliGoldenDb_test.cpp) and a
+# Windows-1251 one (tests/fb/FbUserNameLimit_test.cpp).
+LOCALES=(de_DE.UTF-8 bg_BG.UTF-8 bg_BG.CP1251)
 install_locales() {
-  local locale
+  local locale installed
+  installed="$(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | tr -d -- '-')"
   for locale in "${LOCALES[@]}"; do
-    locale -a 2>/dev/null | grep -qix "$locale.utf-\?8" || localedef -i "$locale" -f UTF-8 "$locale.UTF-8"
+    grep -qx "$(echo "$locale" | tr 'A-Z' 'a-z' | tr -d -- '-')" <<<"$installed" ||
+      localedef -i "${locale%%.*}" -f "${locale#*.}" "$locale"
   done
 }
 missing=()

@@ -5,8 +5,14 @@
 
 #include <ibase.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <iconv.h>
+#include <langinfo.h>
+#include <optional>
+#include <strings.h>
 
 namespace {
 
@@ -52,11 +58,43 @@ std::string UserNameSent(const std::string& userName)
     return fromEnvironment ? fromEnvironment : "";
 }
 
+bool IsAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+}
+
+// The client library takes the texts of the attachment's parameters to be in the character set
+// of the process's locale and sends them converted to UTF-8: in a Windows-1251 locale each byte
+// of a UTF-8 name becomes two or three. Nothing when the text is not valid in that character set
+// (the client library then refuses it itself, before sending anything).
+std::optional<std::string> AsTheClientSendsIt(const std::string& text)
+{
+    const char* codeset = nl_langinfo(CODESET);
+    if (IsAscii(text) || strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0)
+        return text;
+    const iconv_t conversion = iconv_open("UTF-8", codeset);
+    if (conversion == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::string input = text;
+    std::string output(input.size() * 4, '\0');
+    char* in = input.data();
+    size_t inLeft = input.size();
+    char* out = output.data();
+    size_t outLeft = output.size();
+    const size_t converted = iconv(conversion, &in, &inLeft, &out, &outLeft);
+    iconv_close(conversion);
+    if (converted == static_cast<size_t>(-1))
+        return std::nullopt;
+    output.resize(output.size() - outLeft);
+    return output;
+}
+
 // A Firebird 3 server dies of a user name longer than its identifiers (an assertion in its
-// login), cutting every other client's connection; such a name is never sent.
+// login), cutting every other client's connection; such a name is never sent. The length is
+// counted in the bytes the server gets.
 void RefuseUserNameOverServerLimit(const std::string& userName)
 {
-    if (UserNameSent(userName).size() > FbDatabase::MaxUserNameBytes)
+    if (!FbDatabase::UserNameFitsTheServer(UserNameSent(userName)))
         throw EConnectParameterTooLong(EConnectParameterTooLong::TParameter::UserName,
                                        "The user name is longer than the server takes (at most " +
                                            std::to_string(FbDatabase::MaxUserNameBytes) +
@@ -66,6 +104,12 @@ void RefuseUserNameOverServerLimit(const std::string& userName)
 } // namespace
 
 FbDatabase::FbDatabase() = default;
+
+bool FbDatabase::UserNameFitsTheServer(const std::string& userName)
+{
+    const std::optional<std::string> sent = AsTheClientSendsIt(userName);
+    return (sent ? *sent : userName).size() <= MaxUserNameBytes;
+}
 
 FbDatabase::~FbDatabase()
 {

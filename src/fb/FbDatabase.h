@@ -35,6 +35,9 @@ public:
     // The longest user name a server takes, in bytes as sent (the program sends UTF-8): a longer
     // one ends a Firebird 3 server, so Open refuses it with EConnectParameterTooLong unsent.
     static constexpr size_t MaxUserNameBytes = 31;
+    // Whether the name, as the client library sends it (converted from the locale's character
+    // set to UTF-8), is short enough for the server.
+    static bool UserNameFitsTheServer(const std::string& userName);
 
     void Open();   // throws EDatabaseError with the server's text
     // How long the last Open waited for the server (login included).

@@ -29,10 +29,10 @@ bool PasswordFits(const QLineEdit& edit)
     return edit.text().toUtf8().size() <= kMaxPasswordBytes;
 }
 
-// The name as it is sent: trimmed, in UTF-8.
+// The name as the box answers it: trimmed, in UTF-8.
 bool UserNameFits(const QLineEdit& edit)
 {
-    return static_cast<size_t>(edit.text().trimmed().toUtf8().size()) <= FbDatabase::MaxUserNameBytes;
+    return FbDatabase::UserNameFitsTheServer(edit.text().trimmed().toStdString());
 }
 
 QLabel* RefusalLabel(const QString& text, const QString& objectName, QWidget* owner)

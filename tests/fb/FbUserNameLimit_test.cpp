@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -81,4 +82,34 @@ TEST(FbUserNameLimit, A31ByteNameIsSent)
     database.SetConnectTimeout(1);
     EXPECT_THROW(database.Open(), EDatabaseError);
     EXPECT_TRUE(silent.HasWaitingClient());
+}
+
+// The client library sends the name converted from the locale's character set: in a Windows-1251
+// locale the UTF-8 bytes of 15 Cyrillic letters (30) become 75 and are refused, while the same
+// letters in Windows-1251 (15 bytes, 30 as sent) go.
+TEST(FbUserNameLimit, TheLengthIsCountedAsTheClientSendsIt)
+{
+    const char* const locale = "bg_BG.CP1251";
+    ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale << " is not installed (scripts/install-packages.sh)";
+    const struct {
+        const char* Name;
+        std::string UserName;
+        bool Sent;
+    } cases[] = {
+        {"15 letters in UTF-8", "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ", false},
+        {"15 letters in Windows-1251", std::string(15, '\xC6'), true},
+        {"16 letters in Windows-1251", std::string(16, '\xC6'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TSilentServer silent;
+        const TUserVariable variable(nullptr);
+        FbDatabase database;
+        database.SetDatabaseName(silent.Host() + ":/srv/a/Medikon2.gdb");
+        database.SetCredentials(c.UserName, "x");
+        database.SetConnectTimeout(1);
+        EXPECT_THROW(database.Open(), EDatabaseError);
+        EXPECT_EQ(silent.HasWaitingClient(), c.Sent);
+    }
+    std::setlocale(LC_ALL, "C");
 }
