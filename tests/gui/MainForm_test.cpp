@@ -607,6 +607,70 @@ TEST_F(MainFormTest, SettingsCommandOffersToReconnect)
     EXPECT_TRUE(Form().windowTitle().endsWith(QStringLiteral("/Medikon2.gdb]")));
 }
 
+// Потвърди asks whether to move to another database only when the location leads to another
+// one than before; the other settings of the edit are kept either way.
+TEST_F(MainFormTest, TheSettingsCommandAsksOnlyWhenTheLocationChanged)
+{
+    StartProgram();
+    const QString folder = QString::fromStdString(s_database->Folder());
+    const auto retype = [](TZelEdit* edit, const QString& text) {
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(TSettingsFrm&)> Edit;
+        bool Asked;
+    };
+    const std::vector<TCase> cases = {
+        {"confirmed as shown", [](TSettingsFrm&) {}, false},
+        {"the folder typed again", [&](TSettingsFrm& s) { retype(s.edDBFolder, folder); }, false},
+        {"the folder changed and changed back",
+         [&](TSettingsFrm& s) {
+             retype(s.edDBFolder, folder + QStringLiteral("/elsewhere"));
+             retype(s.edDBFolder, folder);
+         },
+         false},
+        {"the folder with a trailing delimiter", [&](TSettingsFrm& s) { retype(s.edDBFolder, folder + "/"); }, false},
+        {"this computer by another name", [&](TSettingsFrm& s) { retype(s.edDBHost, QStringLiteral("localhost")); }, false},
+        {"another folder", [&](TSettingsFrm& s) { retype(s.edDBFolder, folder + QStringLiteral("/elsewhere")); }, true},
+    };
+    int factor = 2;
+    std::string stored = ReadToolSetting("DeliveryPricesRoundFactor");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        factor = factor == 5 ? 2 : factor + 1;
+        WhenModalActive([&](QWidget*) {
+            TSettingsFrm& settings = Form().Settings();
+            c.Edit(settings);
+            retype(settings.edDeliveryPricesRoundFactor, QString::number(factor));
+            QTest::mouseClick(settings.btnOK, Qt::LeftButton);
+        });
+        QStringList questions;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&questions] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal->isVisible() && MessageBoxText(modal).startsWith(QString::fromUtf8("Желаете ли"))) {
+                questions << MessageBoxText(modal);
+                PressMessageButton(modal, "No");
+            }
+        });
+        watch.start();
+        QTest::mouseClick(Form().btnSettings, Qt::LeftButton);
+        watch.stop();
+        EXPECT_EQ(questions.size(), c.Asked ? 1 : 0) << questions.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(m_dataModule->Connected());
+        EXPECT_EQ(m_dataModule->ConnectedFolder(), s_database->Folder());
+        // "No" to the question leaves the store as it was; without a question the edit is kept.
+        if (!c.Asked)
+            stored = std::to_string(factor);
+        EXPECT_EQ(ReadToolSetting("DeliveryPricesRoundFactor"), stored);
+    }
+}
+
 TEST_F(MainFormTest, ProgressShowsGaugeAndCounts)
 {
     StartProgram();
