@@ -1,5 +1,7 @@
 #include "InputBlocker.h"
 
+#include "platform/TerminationSignals.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -50,6 +52,10 @@ bool TInputBlocker::BelongsToWindow(QObject* object) const
 
 bool TInputBlocker::eventFilter(QObject* watched, QEvent* event)
 {
+    // The end on a signal closes every window, and the application quits only when all of
+    // them agree: a refused close would leave the program running behind a box it dismissed.
+    if (event->type() == QEvent::Close && TTerminationSignals::Received())
+        return QObject::eventFilter(watched, event);
     if (IsUserInput(event->type()) && BelongsToWindow(watched)) {
         if (event->type() == QEvent::KeyPress && m_onEscape) {
             const auto* key = static_cast<QKeyEvent*>(event);

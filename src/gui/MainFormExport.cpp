@@ -17,6 +17,7 @@
 #include "export/ExportFile.h"
 #include "export/ExportMessages.h"
 #include "platform/Exception.h"
+#include "platform/FileLineCount.h"
 #include "platform/TerminationSignals.h"
 #include "TerminationSignal.h"
 
@@ -153,8 +154,13 @@ bool TMainFrm::RunExport(const std::string& deliveriesFileName, const std::strin
         }
         if (TTerminationSignals::Received())
             return false;
+        // Counted from the files in place, as the run report counts them.
+        const TExportedFile deliveries{deliveriesFileName,
+                                       result.DeliveriesExported ? CountFileLineEnds(deliveriesFileName) : std::nullopt};
+        const TExportedFile sales{salesFileName, result.SalesExported ? CountFileLineEnds(salesFileName) : std::nullopt};
         GuiDM().MsgController.ShowInformation(
-            QString::fromUtf8(BuildExportSuccessMessage(result, deliveriesFileName, salesFileName)), {mbOK});
+            QString::fromUtf8(BuildExportSummaryMessage(result, processor.StartDate, processor.EndDate, deliveries, sales)),
+            {mbOK});
     } catch (const EExportCancelled&) {
         return true;
     } catch (const std::exception& error) {

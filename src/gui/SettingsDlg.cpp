@@ -139,6 +139,7 @@ void TSettingsFrm::TakeFailedStartLocation()
 bool TSettingsFrm::EditSettings()
 {
     ReloadSettings(true);
+    BeginLocationEdit();
     m_login.reset();
     alSettingsUpdate();
     const int result = exec();
@@ -147,6 +148,7 @@ bool TSettingsFrm::EditSettings()
         DiscardEditedSettings();
         return false;
     }
+    DatabaseLocationChanged = DatabaseLocationChanged && LocationChangedSinceEditBegan();
     // A new location or login is written only once the user has agreed to connect with it.
     if (DatabaseLocationChanged || m_login)
         return true;

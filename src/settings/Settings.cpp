@@ -2,6 +2,7 @@
 
 #include "DefaultExportFolder.h"
 #include "SettingsKeys.h"
+#include "platform/DatabaseLocation.h"
 #include "platform/RegIniFile.h"
 #include "platform/RegistryException.h"
 #include "platform/RegistryRootFile.h"
@@ -165,6 +166,16 @@ void TSettings::SetDatabaseHostName(const std::string& hostName)
 void TSettings::SetDatabaseFolder(const std::string& folder)
 {
     ChangeLocationPart(DatabaseFolder, folder, DatabaseLocationChanged);
+}
+
+void TSettings::BeginLocationEdit()
+{
+    m_editStartLocation = DatabaseLocation(DatabaseHostName, DatabaseFolder);
+}
+
+bool TSettings::LocationChangedSinceEditBegan() const
+{
+    return !SameTextIgnoringCase(DatabaseLocation(DatabaseHostName, DatabaseFolder), m_editStartLocation);
 }
 
 int32_t TSettings::GetDeliveryPricesRoundFactor() const

@@ -61,6 +61,13 @@ public:
     void SetDatabaseHostName(const std::string& hostName);
     void SetDatabaseFolder(const std::string& folder);
 
+    // Remembers the held location as the one an edit of the settings starts from.
+    void BeginLocationEdit();
+    // Whether the held location leads to another database than the one the edit started from.
+    // A location changed and changed back, retyped in other letter case or with a trailing
+    // delimiter, or this computer under another of its names, leads to the same one.
+    bool LocationChangedSinceEditBegan() const;
+
     // The held factor when it lies in 2..5, else 2.
     int32_t GetDeliveryPricesRoundFactor() const;
     int32_t GetSalePricesRoundFactor() const;
@@ -73,6 +80,7 @@ private:
     TValue ReadOrDefault(const TRead& read, const TValue& fallback);
 
     const IConnectionState* m_connection;
+    std::string m_editStartLocation;
     TSettingsStoreAccess m_access;
     TUnreadableSetting m_unreadable;
 };

@@ -354,3 +354,29 @@ TEST_F(ExportRun, PaymentTypeFilterAndMessages)
               "Процесът зашърши успешно!\rФайл за доставките: \"/a/d.txt\"\rФайл за продажбите: \"/a/s.txt\"");
     EXPECT_EQ(BuildExportSuccessMessage(TExportResult{}, "/a/d.txt", ""), "Процесът зашърши успешно!");
 }
+
+// The window's success message: the count form of the lines in Bulgarian, a side left out, a
+// count not known, nothing written.
+TEST(ExportSummaryMessage, TellsThePeriodAndEachWrittenFile)
+{
+    const TDateTime start = EncodeDate(2026, 2, 1);
+    const TDateTime end = EncodeDate(2026, 2, 28);
+    struct TCase {
+        TExportResult Result;
+        TExportedFile Deliveries, Sales;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {{true, true}, {"/a/d.txt", 62}, {"/a/s.txt", 418},
+         "Процесът зашърши успешно!\rПериод: от 01.02.2026 до 28.02.2026\r"
+         "Файл за доставките: \"/a/d.txt\" (62 реда)\rФайл за продажбите: \"/a/s.txt\" (418 реда)"},
+        {{true, true}, {"/a/d.txt", 1}, {"/a/s.txt", 0},
+         "Процесът зашърши успешно!\rПериод: от 01.02.2026 до 28.02.2026\r"
+         "Файл за доставките: \"/a/d.txt\" (1 ред)\rФайл за продажбите: \"/a/s.txt\" (0 реда)"},
+        {{false, true}, {"/a/d.txt", 5}, {"/dev/x", std::nullopt},
+         "Процесът зашърши успешно!\rПериод: от 01.02.2026 до 28.02.2026\rФайл за продажбите: \"/dev/x\""},
+        {{}, {"/a/d.txt", 5}, {"/a/s.txt", 5}, "Процесът зашърши успешно!"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(BuildExportSummaryMessage(c.Result, start, end, c.Deliveries, c.Sales), c.Expected);
+}

@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -210,7 +212,14 @@ protected:
             PressMessageButton(box, "OK");
         });
         QTest::mouseClick(Form().btnExport, Qt::LeftButton);
-        EXPECT_EQ(text, AsShown(BuildExportSuccessMessage({true, true}, DeliveriesFile(), SalesFile())));
+        const auto lineEnds = [](const std::string& path) {
+            const std::string bytes = ReadFileBytes(path);
+            return static_cast<long long>(std::count(bytes.begin(), bytes.end(), '\n'));
+        };
+        EXPECT_EQ(text, AsShown(BuildExportSummaryMessage({true, true}, Form().dtpStartDate->DateTime(),
+                                                          Form().dtpEndDate->DateTime(),
+                                                          {DeliveriesFile(), lineEnds(DeliveriesFile())},
+                                                          {SalesFile(), lineEnds(SalesFile())})));
         EXPECT_EQ(ReadFileBytes(DeliveriesFile()), ReferenceDeliveries());
         EXPECT_NE(ReadFileBytes(SalesFile()), kOldSales);
         EXPECT_EQ(PanelText(0), QString()) << "the next export clears the cancelled text";

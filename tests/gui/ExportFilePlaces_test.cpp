@@ -216,7 +216,10 @@ TEST_F(ExportFilePlaces, BothFilesMayBeOneNullDevice)
         GTEST_SKIP() << "creating a device node needs root";
     StartProgram(device, device);
     const QString text = ClickExport();
-    EXPECT_EQ(text, AsShown(BuildExportSuccessMessage({true, true}, device, device)));
+    // A device's lines are not counted: reading it could take for ever.
+    EXPECT_EQ(text, AsShown(BuildExportSummaryMessage({true, true}, m_mainForm->dtpStartDate->DateTime(),
+                                                      m_mainForm->dtpEndDate->DateTime(), {device, std::nullopt},
+                                                      {device, std::nullopt})));
     struct stat info {};
     ASSERT_EQ(::stat(device.c_str(), &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode)) << "the null device is still a device";

@@ -22,7 +22,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <functional>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -126,6 +128,13 @@ protected:
     std::string SalesFile() const { return m_folders->Out() + "/Import_Sales.txt"; }
     std::string ReferenceFile(const char* kind) const { return m_folders->Root() + "/reference-" + kind + ".txt"; }
 
+    // The line ends of a file as wc -l counts them.
+    static long long LineEnds(const std::string& path)
+    {
+        const std::string bytes = ReadFileBytes(path);
+        return std::count(bytes.begin(), bytes.end(), '\n');
+    }
+
     QString PanelText(int index) { return Form().sbMain->Panels()[index].Text(); }
     int Gauge() { return Form().sbMain->Panels()[0].GaugeAttrs().Position(); }
 
@@ -195,9 +204,12 @@ TEST_F(MainFormTest, ExportWritesTheEngineFilesAndNamesThem)
     CheckOperations({0});
     const TSeenBox seen = ClickExport();
 
-    const std::string expected = BuildExportSuccessMessage({true, true}, DeliveriesFile(), SalesFile());
+    const std::string expected = BuildExportSummaryMessage({true, true}, EncodeDate(2026, 10, 1), EncodeDate(2026, 10, 31),
+                                                           {DeliveriesFile(), LineEnds(DeliveriesFile())},
+                                                           {SalesFile(), LineEnds(SalesFile())});
     EXPECT_EQ(seen.Text, AsShown(expected));
-    EXPECT_TRUE(seen.Text.startsWith(QString::fromUtf8("Процесът зашърши успешно!\nФайл за доставките: \"")));
+    EXPECT_TRUE(seen.Text.startsWith(QString::fromUtf8("Процесът зашърши успешно!\nПериод: от 01.10.2026 до 31.10.2026\n"
+                                                       "Файл за доставките: \"")));
     EXPECT_FALSE(seen.WaitFormVisible) << "the wait window is gone before the message";
     EXPECT_FALSE(seen.MainFormEnabled);
     EXPECT_TRUE(seen.StatusBarEnabled) << "the blocked window still draws its progress";
@@ -213,6 +225,42 @@ TEST_F(MainFormTest, ExportWritesTheEngineFilesAndNamesThem)
     EXPECT_EQ(ReadFileBytes(SalesFile()), ReadFileBytes(ReferenceFile("s")));
 }
 
+// The box that ends an export tells the period and, per file, its path and its lines as they
+// lie on disk; the status bar keeps the last step's figures while the box is open.
+TEST_F(MainFormTest, TheSuccessBoxTellsThePeriodAndTheLinesOfEachFile)
+{
+    StartProgram();
+    SetPeriod(3, 28);
+    CheckOperations({0});
+    QString recordShown, countShown;
+    QString text;
+    WhenMessageBoxActive([&](QWidget* box) {
+        text = MessageBoxText(box);
+        recordShown = PanelText(2);
+        countShown = PanelText(4);
+        Snapshot(box, "export-success-box");
+        PressMessageButton(box, "OK");
+    });
+    QTest::mouseClick(Form().btnExport, Qt::LeftButton);
+
+    const long long deliveries = LineEnds(DeliveriesFile());
+    const long long sales = LineEnds(SalesFile());
+    ASSERT_GT(deliveries, 1);
+    ASSERT_GT(sales, 1);
+    const QString expected = QString::fromUtf8("Процесът зашърши успешно!\n"
+                                               "Период: от 03.10.2026 до 28.10.2026\n"
+                                               "Файл за доставките: \"%1\" (%2 реда)\n"
+                                               "Файл за продажбите: \"%3\" (%4 реда)")
+                                 .arg(QString::fromStdString(DeliveriesFile()))
+                                 .arg(deliveries)
+                                 .arg(QString::fromStdString(SalesFile()))
+                                 .arg(sales);
+    EXPECT_EQ(text, expected);
+    EXPECT_NE(recordShown, QString::fromUtf8("Няма записи!"));
+    EXPECT_EQ(recordShown, countShown) << "the last step's figures stay while the box is open";
+    EXPECT_EQ(PanelText(2), QString::fromUtf8("Няма записи!")) << "reset once the box is closed";
+}
+
 TEST_F(MainFormTest, OperationsAndFiltersDecideTheFiles)
 {
     StartProgram();
@@ -222,7 +270,8 @@ TEST_F(MainFormTest, OperationsAndFiltersDecideTheFiles)
     CheckOperations({1});
     Form().cbDeliveryType->SetKeyValue(2);
     TSeenBox seen = ClickExport();
-    EXPECT_EQ(seen.Text, AsShown(BuildExportSuccessMessage({true, false}, DeliveriesFile(), "")));
+    EXPECT_EQ(seen.Text, AsShown(BuildExportSummaryMessage({true, false}, EncodeDate(2026, 10, 1), EncodeDate(2026, 10, 31),
+                                                           {DeliveriesFile(), LineEnds(DeliveriesFile())}, {})));
     EXPECT_FALSE(FileExists(SalesFile()));
     ExportReference(TExportOperations{1}, 2);
     EXPECT_EQ(ReadFileBytes(DeliveriesFile()), ReadFileBytes(ReferenceFile("d")));
@@ -230,14 +279,17 @@ TEST_F(MainFormTest, OperationsAndFiltersDecideTheFiles)
     // "Всички" with "Доставки" writes both files.
     CheckOperations({0, 1});
     seen = ClickExport();
-    EXPECT_EQ(seen.Text, AsShown(BuildExportSuccessMessage({true, true}, DeliveriesFile(), SalesFile())));
+    EXPECT_EQ(seen.Text, AsShown(BuildExportSummaryMessage({true, true}, EncodeDate(2026, 10, 1), EncodeDate(2026, 10, 31),
+                                                           {DeliveriesFile(), LineEnds(DeliveriesFile())},
+                                                           {SalesFile(), LineEnds(SalesFile())})));
 
     // Only sales with prescriptions only.
     std::filesystem::remove(DeliveriesFile());
     CheckOperations({2});
     Form().cbSaleType->SetKeyValue(2);
     seen = ClickExport();
-    EXPECT_EQ(seen.Text, AsShown(BuildExportSuccessMessage({false, true}, "", SalesFile())));
+    EXPECT_EQ(seen.Text, AsShown(BuildExportSummaryMessage({false, true}, EncodeDate(2026, 10, 1), EncodeDate(2026, 10, 31),
+                                                           {}, {SalesFile(), LineEnds(SalesFile())})));
     EXPECT_FALSE(FileExists(DeliveriesFile()));
     ExportReference(TExportOperations{2}, 0, 2);
     EXPECT_EQ(ReadFileBytes(SalesFile()), ReadFileBytes(ReferenceFile("s")));
@@ -553,6 +605,70 @@ TEST_F(MainFormTest, SettingsCommandOffersToReconnect)
     EXPECT_EQ(m_dataModule->ConnectedFolder(), goodFolder);
     EXPECT_TRUE(Form().btnExport->isEnabled());
     EXPECT_TRUE(Form().windowTitle().endsWith(QStringLiteral("/Medikon2.gdb]")));
+}
+
+// Потвърди asks whether to move to another database only when the location leads to another
+// one than before; the other settings of the edit are kept either way.
+TEST_F(MainFormTest, TheSettingsCommandAsksOnlyWhenTheLocationChanged)
+{
+    StartProgram();
+    const QString folder = QString::fromStdString(s_database->Folder());
+    const auto retype = [](TZelEdit* edit, const QString& text) {
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(TSettingsFrm&)> Edit;
+        bool Asked;
+    };
+    const std::vector<TCase> cases = {
+        {"confirmed as shown", [](TSettingsFrm&) {}, false},
+        {"the folder typed again", [&](TSettingsFrm& s) { retype(s.edDBFolder, folder); }, false},
+        {"the folder changed and changed back",
+         [&](TSettingsFrm& s) {
+             retype(s.edDBFolder, folder + QStringLiteral("/elsewhere"));
+             retype(s.edDBFolder, folder);
+         },
+         false},
+        {"the folder with a trailing delimiter", [&](TSettingsFrm& s) { retype(s.edDBFolder, folder + "/"); }, false},
+        {"this computer by another name", [&](TSettingsFrm& s) { retype(s.edDBHost, QStringLiteral("localhost")); }, false},
+        {"another folder", [&](TSettingsFrm& s) { retype(s.edDBFolder, folder + QStringLiteral("/elsewhere")); }, true},
+    };
+    int factor = 2;
+    std::string stored = ReadToolSetting("DeliveryPricesRoundFactor");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        factor = factor == 5 ? 2 : factor + 1;
+        WhenModalActive([&](QWidget*) {
+            TSettingsFrm& settings = Form().Settings();
+            c.Edit(settings);
+            retype(settings.edDeliveryPricesRoundFactor, QString::number(factor));
+            QTest::mouseClick(settings.btnOK, Qt::LeftButton);
+        });
+        QStringList questions;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&questions] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal->isVisible() && MessageBoxText(modal).startsWith(QString::fromUtf8("Желаете ли"))) {
+                questions << MessageBoxText(modal);
+                PressMessageButton(modal, "No");
+            }
+        });
+        watch.start();
+        QTest::mouseClick(Form().btnSettings, Qt::LeftButton);
+        watch.stop();
+        EXPECT_EQ(questions.size(), c.Asked ? 1 : 0) << questions.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(m_dataModule->Connected());
+        EXPECT_EQ(m_dataModule->ConnectedFolder(), s_database->Folder());
+        // "No" to the question leaves the store as it was; without a question the edit is kept.
+        if (!c.Asked)
+            stored = std::to_string(factor);
+        EXPECT_EQ(ReadToolSetting("DeliveryPricesRoundFactor"), stored);
+    }
 }
 
 TEST_F(MainFormTest, ProgressShowsGaugeAndCounts)

@@ -519,6 +519,16 @@ std::vector<std::string> VisibleWindowsOf(pid_t pid)
     return windows;
 }
 
+// The visible windows of the program whose title is `title` exactly.
+std::vector<std::string> VisibleWindowsTitled(pid_t pid, const std::string& title)
+{
+    std::vector<std::string> titled;
+    for (const std::string& window : VisibleWindowsOf(pid))
+        if (CommandOutput("xdotool getwindowname " + window + " 2>/dev/null") == title + "\n")
+            titled.push_back(window);
+    return titled;
+}
+
 // Polls until `ready` holds; false after a generous deadline.
 bool WaitUntil(const std::function<bool()>& ready)
 {
@@ -803,6 +813,35 @@ TEST_F(TerminationOnTheDisplay, TheProgramEndsWith128PlusTheSignalsNumber)
         EXPECT_EQ(WaitForEnd(*program), 128 + signalNumber);
         EXPECT_EQ(LastLine(ReadFileBytes(ErrorFile())),
                   "export-kredora: ended by " + name + " (signal " + std::to_string(signalNumber) + ")\n");
+    }
+}
+
+// A signal while the box that ends an export is open: the one signal dismisses the box and ends
+// the program with 128 + its number and its usual line; the export's files stay in place.
+TEST_F(TerminationOnTheDisplay, ASignalAtTheEndOfExportBoxEndsTheProgram)
+{
+    const auto database = TestDatabase::Create();
+    for (const auto& [signalNumber, name] :
+         std::vector<std::pair<int, std::string>>{{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        std::ofstream(DeliveriesFile(), std::ios::binary) << kOldDeliveries;
+        std::ofstream(SalesFile(), std::ios::binary) << kOldSales;
+        UseProgramRegistry();
+        WriteToolSettings(database->Folder(), DeliveriesFile(), SalesFile());
+        const auto program = StartWindowProgram(ConfigFolder(), "xcb", false, ErrorFile());
+        const pid_t pid = program->Pid();
+        const std::string mainWindow = MainWindowOf(pid);
+        ASSERT_FALSE(mainWindow.empty()) << "no main window";
+        ASSERT_TRUE(ClickExport(pid, mainWindow)) << "no wait window";
+        ASSERT_TRUE(WaitUntil([&] { return VisibleWindowsTitled(pid, "Информация").size() == 1; }))
+            << "no box at the end of the export";
+        ::kill(pid, signalNumber);
+        EXPECT_EQ(WaitForEnd(*program), 128 + signalNumber);
+        EXPECT_EQ(LastLine(ReadFileBytes(ErrorFile())),
+                  "export-kredora: ended by " + name + " (signal " + std::to_string(signalNumber) + ")\n");
+        EXPECT_NE(ReadFileBytes(DeliveriesFile()), kOldDeliveries);
+        EXPECT_NE(ReadFileBytes(SalesFile()), kOldSales);
+        EXPECT_EQ(OutputFiles(), (std::set<std::string>{"Import_Deliveries.txt", "Import_Sales.txt"}));
     }
 }
 
