@@ -13,7 +13,10 @@ system_server_pids() {
     for pid in $(pgrep -x 'firebird|fbguard' 2>/dev/null || true); do
         exe="$(readlink "/proc/$pid/exe" 2>/dev/null || true)"
         case "$exe" in /usr/sbin/firebird | /usr/sbin/fbguard) ;; *) continue ;; esac
-        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -q '^FIREBIRD=/var/tmp/export-kredora'; then
+        # An instance of the project's scripts: its root names it in its process id file.
+        local root
+        root="$(tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | sed -n 's/^FIREBIRD=//p')"
+        if [ -n "$root" ] && [ "$(cat "$root/server.pid" 2>/dev/null)" = "$pid" ]; then
             continue
         fi
         echo "process $pid $exe"

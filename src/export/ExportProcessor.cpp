@@ -75,11 +75,10 @@ void TExportProcessor::Execute(TExportOperations operations, TExportResult& resu
         TScopeExit forget([this] { m_queries = nullptr; });
         const bool deliveriesExported = ExportDeliveriesFile(operations);
         const bool salesExported = ExportSalesFile(operations);
-        CommitPair();
         result.DeliveriesExported = deliveriesExported;
         result.SalesExported = salesExported;
     } catch (...) {
-        // Neither file is replaced by a run that did not end; a file it created goes.
+        // The side that did not end keeps its earlier file; a file it created goes.
         m_deliveriesFile.Abandon();
         m_salesFile.Abandon();
         throw;
@@ -124,11 +123,9 @@ bool TExportProcessor::ExportDeliveriesFile(TExportOperations operations)
     m_deliveriesFile.Rewrite(m_deliveriesFileName);
     ExportDeliveries();
     ExportDeliveryCorrections();
-    // One file for both sides: the sales side writes it again after this one.
-    if (OneFileForBothSides(operations)) {
-        CommitSide(m_deliveriesFile);
+    CommitSide(m_deliveriesFile);
+    if (OneFileForBothSides(operations))
         m_deliveriesFile.Release();
-    }
     return true;
 }
 
@@ -141,19 +138,8 @@ bool TExportProcessor::ExportSalesFile(TExportOperations operations)
     ExportWriteOffs();
     ExportSalesReports(kAllPaymentTypes);
     ExportHealthFundInvoices();
+    CommitSide(m_salesFile);
     return true;
-}
-
-// The two files of a run are put in place only once both are written whole: a run cancelled,
-// failed or signalled in either side replaces neither, so the pair on disk is always of one run.
-void TExportProcessor::CommitPair()
-{
-    // A signal stops the run before the first rename, never between the two.
-    ThrowIfTerminationSignalled();
-    if (m_deliveriesFile.IsOpen())
-        m_deliveriesFile.Commit();
-    if (m_salesFile.IsOpen())
-        m_salesFile.Commit();
 }
 
 // A signal that came during the side's last lines stops it before its file is replaced.

@@ -97,7 +97,6 @@ private:
     bool ExportDeliveriesFile(TExportOperations operations);
     bool ExportSalesFile(TExportOperations operations);
     void CommitSide(TExportFile& file);
-    void CommitPair();
     TPlannedQuery DeliveriesQuery() const;
     TPlannedQuery DeliveryCorrectionsQuery() const;
     TPlannedQuery SalesQuery() const;
