@@ -179,7 +179,15 @@ TEST_F(CliInterruption, EachSignalAtEachStageEndsTheRunInOrder)
         const auto process = Start(moment.Progress, {moment.PendingBeforeMain, {}, false});
         ASSERT_TRUE(moment.Reach(*process)) << "the run ended before the moment";
         process->Signal(moment.Signal);
-        ExpectInterrupted(process->Wait(), moment.Signal, moment.Progress);
+        const TEnded ended = process->Wait();
+        ExpectInterrupted(ended, moment.Signal, moment.Progress);
+        // The step the signal cut short is told as stopped, not as ended.
+        if (moment.Progress && std::string(moment.Name) == "writing the sales lines") {
+            EXPECT_NE(ended.Err.find("export-kredora-cli: step sales: stopped after "), std::string::npos) << ended.Err;
+            EXPECT_EQ(ended.Err.find("export-kredora-cli: step sales: "),
+                      ended.Err.find("export-kredora-cli: step sales: stopped after "))
+                << ended.Err;
+        }
     }
 }
 
