@@ -4,8 +4,9 @@
 # Usage: scripts/build-database.sh FOLDER [--demo] [--large SALE_ITEM_ROWS DELIVERY_ITEM_ROWS]
 #   --demo   adds the demo data (September to December 2026)
 #   --large  adds a generated data set of the given size over the year 2025
-# An existing FOLDER/Medikon2.gdb is replaced. The SYSDBA password comes from
-# FB_SYSDBA_PASSWORD (default quillbone); it is passed to the tools through the environment.
+# An existing FOLDER/Medikon2.gdb is replaced; a FOLDER whose path is not UTF-8 is refused (2).
+# The SYSDBA password comes from FB_SYSDBA_PASSWORD (default quillbone); it is passed to the
+# tools through the environment.
 set -euo pipefail
 
 usage() { echo "usage: $0 FOLDER [--demo] [--large SALE_ITEM_ROWS DELIVERY_ITEM_ROWS]" >&2; exit 2; }
@@ -24,6 +25,18 @@ while [[ $# -gt 0 ]]; do
         *) usage ;;
     esac
 done
+
+# The server takes the database's path as UTF-8: with other bytes in it (a folder named in
+# Windows-1251) it creates the file elsewhere or fails half way. Refused before anything exists.
+case "$folder" in
+    /*) full_path="$folder" ;;
+    *) full_path="$PWD/$folder" ;;
+esac
+if ! printf '%s' "$full_path" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1; then
+    printf '%s: the folder %q is not a UTF-8 name: the database server cannot take its path; name the folder in UTF-8\n' \
+        "$(basename "$0")" "$full_path" >&2
+    exit 2
+fi
 
 . "$top/scripts/firebird-instance.sh"
 fb_use_instance

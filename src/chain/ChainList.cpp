@@ -74,10 +74,39 @@ std::string Lowercase(std::string text)
     throw std::invalid_argument("line " + std::to_string(line) + ": " + message);
 }
 
-TChainPharmacy ParseLine(const std::string& line, int number)
+// The line without its comment: a '#' at the start of the line or after a blank begins one; a
+// '#' inside a word ("/srv/a#2") is part of it.
+std::string WithoutComment(const std::string& line)
 {
-    if (line.find('\0') != std::string::npos)  // would cut the run's arguments short
+    for (size_t at = 0; at < line.size(); ++at)
+        if (line[at] == '#' && (at == 0 || IsBlank(line[at - 1])))
+            return line.substr(0, at);
+    return line;
+}
+
+// "/srv/x", "C:\Data" or "C:/Data", "\\server\share": what a database folder starts with.
+bool StartsLikePath(const std::string& text)
+{
+    const bool driveLetter = text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) &&
+                             text[1] == ':' && (text[2] == '\\' || text[2] == '/');
+    return text.starts_with("/") || text.starts_with("\\\\") || driveLetter;
+}
+
+// A folder may hold blanks ("/srv/medikon/old town"); a word after a blank that starts like a
+// path of its own is a fourth part ("/srv/a /srv/b"), not a part of the folder.
+bool HoldsSecondPath(const std::string& folder)
+{
+    for (size_t at = 1; at < folder.size(); ++at)
+        if (IsBlank(folder[at - 1]) && !IsBlank(folder[at]) && StartsLikePath(folder.substr(at)))
+            return true;
+    return false;
+}
+
+TChainPharmacy ParseLine(const std::string& fullLine, int number)
+{
+    if (fullLine.find('\0') != std::string::npos)  // would cut the run's arguments short
         FailAt(number, "a NUL byte in the line");
+    const std::string line = WithoutComment(fullLine);
     size_t at = 0;
     TChainPharmacy pharmacy;
     pharmacy.Line = number;
@@ -94,6 +123,15 @@ TChainPharmacy ParseLine(const std::string& line, int number)
     if (!IsSafeName(pharmacy.Name))
         FailAt(number, "'" + PrintableText(pharmacy.Name) +
                            "' is not a pharmacy name (up to 64 letters, digits, '.', '_' or '-', not starting with '.')");
+    // "my pharmacy localhost /db": a blank in the name shifts every part; the folder then starts
+    // with the host.
+    if (!StartsLikePath(pharmacy.DatabaseFolder))
+        FailAt(number, "the database folder '" + PrintableText(pharmacy.DatabaseFolder) +
+                           "' is not a path (one starting with '/', a drive such as 'C:\\' or '\\\\'); expected "
+                           "NAME HOST DATABASE_FOLDER, got '" + PrintableText(Trimmed(fullLine)) + "'");
+    if (HoldsSecondPath(pharmacy.DatabaseFolder))
+        FailAt(number, "more than three parts: the database folder '" + PrintableText(pharmacy.DatabaseFolder) +
+                           "' holds a second path after a blank; expected NAME HOST DATABASE_FOLDER");
     return pharmacy;
 }
 
@@ -135,6 +173,10 @@ std::vector<TChainPharmacy> ParseChainList(const std::string& text)
 {
     std::vector<TChainPharmacy> pharmacies;
     std::map<std::string, int> lineOfName;  // lowercase: names that differ in case only would share a folder elsewhere
+    // Notepad's "Unicode": every other byte NUL, which no line could take.
+    if (const TUtf16Form form = Utf16FormOf(text); form != TUtf16Form::None)
+        throw std::invalid_argument(std::string("the list is UTF-16 text (") + Utf16FormName(form) +
+                                    "); save it as UTF-8 (or ASCII) text");
     const std::vector<std::string> lines = ListLines(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text);
     for (int number = 1; number <= static_cast<int>(lines.size()); ++number) {
         const std::string& line = lines[static_cast<size_t>(number - 1)];

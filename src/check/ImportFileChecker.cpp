@@ -599,6 +599,17 @@ std::size_t JoinedLineEnd(TImportFileChecker& checker, std::string_view content,
 
 TImportFileCheck CheckImportText(std::string_view content)
 {
+    // "Unicode" as Windows tools save it: every line would be refused for a reason that misleads
+    // (a line end without CR, a NUL in each field).
+    if (const TUtf16Form form = Utf16FormOf(content); form != TUtf16Form::None) {
+        TImportFileCheck result;
+        result.Lines = std::max<std::int64_t>(1, std::count(content.begin(), content.end(), '\n'));
+        result.BadLines = 1;
+        result.Problems.push_back({1, 0, std::string(),
+                                   std::string("the file is UTF-16 text (") + Utf16FormName(form) +
+                                       "); an import file is Windows-1251 text with CR LF line ends"});
+        return result;
+    }
     TImportFileChecker checker;
     const char* const data = content.data();
     std::size_t position = 0;

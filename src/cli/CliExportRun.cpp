@@ -1,6 +1,7 @@
 #include "CliExportRun.h"
 
 #include "CliConnection.h"
+#include "CliProgressLog.h"
 #include "chain/RunOutcome.h"
 #include "database/ConnectionWire.h"
 #include "database/DataModule.h"
@@ -134,6 +135,17 @@ TCliExportRun::~TCliExportRun()
 
 int TCliExportRun::Perform()
 {
+    // Standard error that is not a terminal gets lines that stay: one per step, then the outcome.
+    if (m_options.Progress && !IsTerminalError(m_err))
+        m_progressLog = std::make_unique<TProgressLog>(m_err, m_record);
+    const int status = PerformStages();
+    if (m_progressLog)
+        m_progressLog->Outcome(status);
+    return status;
+}
+
+int TCliExportRun::PerformStages()
+{
     try {
         Connect();
         RefuseReportOverRunFiles();
@@ -179,7 +191,14 @@ void TCliExportRun::Refuse(const std::string& text)
 void TCliExportRun::Connect()
 {
     TakeCredentialsFromEnvironment(*m_dataModule);
-    const bool connected = ConnectAbandonably(*m_dataModule, m_options, m_onAbandonedConnect);
+    // A signal while the client library waits ends the program from the watcher's thread: the
+    // report and the log's last line are written there.
+    const bool connected = ConnectAbandonably(*m_dataModule, m_options, [this](int signalNumber) {
+        if (m_onAbandonedConnect)
+            m_onAbandonedConnect(signalNumber);
+        if (m_progressLog)
+            m_progressLog->Outcome(128 + signalNumber);
+    });
     if (m_record && m_dataModule->WireCompression())
         m_record->WireCompression = WireCompressionName(*m_dataModule->WireCompression());
     if (!connected) {
@@ -274,18 +293,26 @@ std::optional<std::string> TCliExportRun::OutputRefusal(const std::string& deliv
 void TCliExportRun::Export()
 {
     std::unique_ptr<IExportProgress> progress;
-    if (m_options.Progress)
+    if (m_options.Progress && !m_progressLog)
         progress = std::make_unique<TProgressLine>(m_err);
-    TInterruptibleProgress interruptible(progress.get());
+    TInterruptibleProgress interruptible(m_progressLog ? m_progressLog.get() : progress.get());
     m_processor = std::make_unique<TExportProcessor>(nullptr, m_deliveriesFile, m_salesFile, &interruptible);
     m_processor->StartDate = m_options.StartDate;
     m_processor->EndDate = m_options.EndDate;
     m_processor->DeliveryTypeId = m_options.DeliveryTypeId;
     m_processor->SaleTypeId = m_options.SaleTypeId;
-    m_processor->SetLineObserver(m_record);
+    // The log passes every line on to the record.
+    if (m_progressLog)
+        m_processor->SetLineObserver(m_progressLog.get());
+    else
+        m_processor->SetLineObserver(m_record);
     try {
         m_processor->Execute(m_operations, m_result);
+        if (m_progressLog)
+            m_progressLog->ExportEnded(true);
     } catch (const std::exception& error) {
+        if (m_progressLog)
+            m_progressLog->ExportEnded(false);
         progress.reset();
         Fail(ExitExportFailed, ForTerminal(WrapExportError(error.what())));
     }

@@ -11,6 +11,7 @@
 #include <string>
 
 class TDM;
+class TProgressLog;
 class TSettings;
 
 // The database location that a run tries, when the options name it without the store.
@@ -37,6 +38,7 @@ public:
     int Perform();
 
 private:
+    int PerformStages();
     void Connect();
     void RefuseReportOverRunFiles();
     void ReadSettings();
@@ -67,4 +69,5 @@ private:
     std::string m_salesFile;
     TExportResult m_result;
     std::unique_ptr<TExportProcessor> m_processor;
+    std::unique_ptr<TProgressLog> m_progressLog;
 };

@@ -43,6 +43,11 @@ const char* SettingsSyntaxFaultText(TRegistrySyntaxFault fault)
         return "шестнадесетично число с грешна дължина";
     case TRegistrySyntaxFault::NotAHexNumber:
         return "не е шестнадесетично число";
+    case TRegistrySyntaxFault::Utf16BigEndian:
+        return "текст в UTF-16 big-endian; настройките се четат в UTF-8 или UTF-16LE (както ги записва "
+               "редакторът на регистъра)";
+    case TRegistrySyntaxFault::MalformedUtf16:
+        return "неправилен текст в UTF-16 (нечетен брой байтове или несдвоен сурогат)";
     }
     return "редът не е ключ, стойност или коментар";
 }

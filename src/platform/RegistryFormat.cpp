@@ -1,5 +1,7 @@
 #include "RegistryFormat.h"
 
+#include "TextEncoding.h"
+
 #include <cctype>
 #include <cstdio>
 #include <stdexcept>
@@ -326,6 +328,10 @@ const char* RegistrySyntaxFaultText(TRegistrySyntaxFault fault)
         return "a quoted text without its closing quote";
     case TRegistrySyntaxFault::BytesPastEndOfFile:
         return "a list of bytes continued past the end of the file";
+    case TRegistrySyntaxFault::Utf16BigEndian:
+        return "UTF-16 big-endian text; the store is read as UTF-8 or as UTF-16LE (as the registry editor saves it)";
+    case TRegistrySyntaxFault::MalformedUtf16:
+        return "UTF-16 text that is not well-formed (an odd number of bytes or a lone surrogate)";
     }
     return "not a key, a value or a comment";
 }
@@ -333,7 +339,26 @@ const char* RegistrySyntaxFaultText(TRegistrySyntaxFault fault)
 std::optional<TRegistryData> ParseRegistryText(const std::string& text, const std::string& rootName,
                                               TRegistrySyntaxError* error)
 {
-    RegistryParser parser(SplitLines(text), rootName);
+    const auto refused = [error](TRegistrySyntaxFault fault) -> std::optional<TRegistryData> {
+        if (error)
+            *error = TRegistrySyntaxError{1, fault, RegistrySyntaxFaultText(fault)};
+        return std::nullopt;
+    };
+    std::optional<std::string> converted;
+    switch (Utf16FormOf(text)) {
+    case TUtf16Form::LittleEndianMarked:
+    case TUtf16Form::LittleEndian:
+        converted = Utf16LeToUtf8(text);
+        if (!converted)
+            return refused(TRegistrySyntaxFault::MalformedUtf16);
+        break;
+    case TUtf16Form::BigEndianMarked:
+    case TUtf16Form::BigEndian:
+        return refused(TRegistrySyntaxFault::Utf16BigEndian);
+    case TUtf16Form::None:
+        break;
+    }
+    RegistryParser parser(SplitLines(converted ? *converted : text), rootName);
     try {
         return parser.Parse();
     } catch (const SyntaxError& syntax) {

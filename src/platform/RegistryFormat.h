@@ -26,6 +26,8 @@ enum class TRegistrySyntaxFault {
     BytesPastEndOfFile,
     HexNumberOfWrongLength,
     NotAHexNumber,
+    Utf16BigEndian,
+    MalformedUtf16,
 };
 
 // The fault in the store's own words, as the command line tells it.
@@ -39,7 +41,8 @@ struct TRegistrySyntaxError {
     std::string Reason;
 };
 
-// Parses the text of the root `rootName`. Nothing (no partial result) when the text is not a
+// Parses the text of the root `rootName`, UTF-8 (a byte-order mark is skipped) or UTF-16LE as
+// the Windows registry editor saves it (read as its UTF-8 equivalent). Nothing (no partial result) when the text is not a
 // well-formed file of that root; `error`, when given, then tells the line and the reason.
 std::optional<TRegistryData> ParseRegistryText(const std::string& text, const std::string& rootName,
                                               TRegistrySyntaxError* error = nullptr);

@@ -31,8 +31,13 @@ void AppendUtf8(std::string& out, uint32_t codePoint)
     } else if (codePoint < 0x800) {
         out += static_cast<char>(0xC0 | (codePoint >> 6));
         out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
+    } else if (codePoint < 0x10000) {
         out += static_cast<char>(0xE0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (codePoint >> 18));
+        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (codePoint & 0x3F));
     }
@@ -124,4 +129,64 @@ std::string PrintableText(std::string_view text)
         }
     }
     return shown;
+}
+
+TUtf16Form Utf16FormOf(std::string_view bytes)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (bytes.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE)
+        return TUtf16Form::LittleEndianMarked;
+    if (bytes.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF)
+        return TUtf16Form::BigEndianMarked;
+    // No text of an 8-bit encoding holds NUL bytes; two ASCII characters as UTF-16 begin this way.
+    if (bytes.size() >= 4 && byte(0) != 0 && byte(1) == 0 && byte(2) != 0 && byte(3) == 0)
+        return TUtf16Form::LittleEndian;
+    if (bytes.size() >= 4 && byte(0) == 0 && byte(1) != 0 && byte(2) == 0 && byte(3) != 0)
+        return TUtf16Form::BigEndian;
+    return TUtf16Form::None;
+}
+
+const char* Utf16FormName(TUtf16Form form)
+{
+    switch (form) {
+    case TUtf16Form::LittleEndianMarked: return "UTF-16LE with a byte-order mark";
+    case TUtf16Form::LittleEndian: return "UTF-16LE without a byte-order mark";
+    case TUtf16Form::BigEndianMarked: return "UTF-16BE with a byte-order mark";
+    case TUtf16Form::BigEndian: return "UTF-16BE without a byte-order mark";
+    case TUtf16Form::None: break;
+    }
+    return "not UTF-16";
+}
+
+std::optional<std::string> Utf16LeToUtf8(std::string_view bytes)
+{
+    if (bytes.size() % 2 != 0)
+        return std::nullopt;
+    std::size_t at = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+                             static_cast<unsigned char>(bytes[1]) == 0xFE
+                         ? 2
+                         : 0;
+    const auto unitAt = [&](std::size_t i) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i]) |
+                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    };
+    std::string out;
+    out.reserve(bytes.size());
+    while (at < bytes.size()) {
+        uint32_t unit = unitAt(at);
+        at += 2;
+        if (unit >= 0xDC00 && unit <= 0xDFFF)
+            return std::nullopt;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (at >= bytes.size())
+                return std::nullopt;
+            const uint32_t low = unitAt(at);
+            if (low < 0xDC00 || low > 0xDFFF)
+                return std::nullopt;
+            at += 2;
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        }
+        AppendUtf8(out, unit);
+    }
+    return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,3 +20,13 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t at);
 // UTF-8 is kept, every other byte (control characters, bytes that are not UTF-8, the C1 controls)
 // is written as \xNN, as the checker quotes field values.
 std::string PrintableText(std::string_view text);
+
+// How a file's bytes are UTF-16 text (as Windows tools save "Unicode"): by the byte-order mark
+// FF FE or FE FF, or, without one, by a NUL byte beside each of the first two ASCII characters.
+enum class TUtf16Form { None, LittleEndianMarked, LittleEndian, BigEndianMarked, BigEndian };
+TUtf16Form Utf16FormOf(std::string_view bytes);
+// "UTF-16LE with a byte-order mark", ... for messages.
+const char* Utf16FormName(TUtf16Form form);
+// UTF-16LE bytes (a leading byte-order mark dropped) as UTF-8; nullopt when they are not
+// well-formed UTF-16 (an odd number of bytes, a surrogate without its partner).
+std::optional<std::string> Utf16LeToUtf8(std::string_view bytes);

@@ -453,3 +453,34 @@ TEST(ImportFileChecker, TwoLinesWithBreaksInARowStayTwoLines)
     EXPECT_EQ(check.AmbiguousLines, 2);
     ExpectSameTotals(check, CheckImportText(File({kSale, kSale, kSale})), "two lines with breaks");
 }
+
+// A file saved as UTF-16 ("Unicode" in Notepad) is told for what it is, not for a line end or a
+// NUL on each of its lines; a file of the exporter's that starts with a NUL page is not taken for one.
+TEST(ImportFileChecker, AUtf16FileIsToldAsSuch)
+{
+    const std::string text = File({kSale, kWriteOff});
+    std::string littleEndian;
+    std::string bigEndian;
+    for (const char c : text) {
+        littleEndian += std::string{c, '\0'};
+        bigEndian += std::string{'\0', c};
+    }
+    const std::pair<std::string, const char*> cases[] = {
+        {"\xFF\xFE" + littleEndian, "the file is UTF-16 text (UTF-16LE with a byte-order mark)"},
+        {littleEndian, "the file is UTF-16 text (UTF-16LE without a byte-order mark)"},
+        {"\xFE\xFF" + bigEndian, "the file is UTF-16 text (UTF-16BE with a byte-order mark)"},
+    };
+    for (const auto& [content, reason] : cases) {
+        const TImportFileCheck check = CheckImportText(content);
+        EXPECT_FALSE(check.Valid());
+        EXPECT_EQ(check.Lines, 2);
+        EXPECT_EQ(check.BadLines, 1);
+        ASSERT_EQ(check.Problems.size(), 1u);
+        EXPECT_EQ(check.Problems[0].Line, 1);
+        EXPECT_EQ(check.Problems[0].Reason.rfind(reason, 0), 0u) << check.Problems[0].Reason;
+    }
+    const TImportFileCheck nulPage = CheckImportText(std::string(4096, '\0') + text);
+    EXPECT_FALSE(nulPage.Problems.empty());
+    for (const TLineProblem& problem : nulPage.Problems)
+        EXPECT_EQ(problem.Reason.find("UTF-16"), std::string::npos) << problem.Reason;
+}

@@ -68,6 +68,28 @@ TEST(CliChainList, AcceptsOrRefusesEachShapeOfLine)
          {"a|localhost|/srv/a@1", "b|localhost|/srv/b@2", "c|localhost|/srv/c@3"}, ""},
         {"bytes that are not printable UTF-8 are escaped", "\x8B\x1B[2J\xFF\n", {},
          "line 1: expected NAME HOST DATABASE_FOLDER, got '\\x8B\\x1B[2J\\xFF'"},
+        {"a comment after the folder", "a localhost /srv/a  # main pharmacy\nb\tlocalhost\t/srv/b\t#x\n",
+         {"a|localhost|/srv/a@1", "b|localhost|/srv/b@2"}, ""},
+        {"a comment after a folder with blanks", "old localhost /srv/old town # since 2019\r\n",
+         {"old|localhost|/srv/old town@1"}, ""},
+        {"a '#' inside a word is kept", "a localhost /srv/a#2\nb host#1 C:\\Data#x\n",
+         {"a|localhost|/srv/a#2@1", "b|host#1|C:\\Data#x@2"}, ""},
+        {"the forms of a path", "u srv \\\\fs\\share\\db\nd srv d:/Medikon\nw srv C:\\\n",
+         {"u|srv|\\\\fs\\share\\db@1", "d|srv|d:/Medikon@2", "w|srv|C:\\@3"}, ""},
+        {"a comment in place of the folder", "a localhost /srv/a\nb localhost # /srv/b\n", {},
+         "line 2: expected NAME HOST DATABASE_FOLDER"},
+        {"a blank in the name shifts the parts", "a localhost /srv/a\nmy pharmacy localhost /db\n", {},
+         "line 2: the database folder 'localhost /db' is not a path"},
+        {"a folder that is not a path", "a localhost data\n", {}, "line 1: the database folder 'data' is not a path"},
+        {"a drive without its delimiter", "a localhost C:Data\n", {}, "line 1: the database folder 'C:Data' is not"},
+        {"a fourth part that is a path", "a localhost /srv/a /srv/b\n", {}, "line 1: more than three parts"},
+        {"a fourth part that is a Windows path", "a\tlocalhost\tC:\\a\tD:\\b\n", {}, "line 1: more than three parts"},
+        {"UTF-16LE as Notepad saves it", std::string("\xFF\xFE" "a\0 \0h\0 \0/\0x\0\r\0\n\0", 18), {},
+         "the list is UTF-16 text (UTF-16LE with a byte-order mark)"},
+        {"UTF-16LE without its mark", std::string("a\0 \0h\0 \0/\0x\0", 12), {},
+         "the list is UTF-16 text (UTF-16LE without a byte-order mark)"},
+        {"UTF-16BE", std::string("\xFE\xFF\0a\0 \0h\0 \0/\0x", 14), {},
+         "the list is UTF-16 text (UTF-16BE with a byte-order mark)"},
         {"only comments", "# nobody\n\n", {}, "the list names no pharmacy"},
         {"an empty file", "", {}, "the list names no pharmacy"},
     };
@@ -86,6 +108,18 @@ TEST(CliChainList, AcceptsOrRefusesEachShapeOfLine)
         else
             EXPECT_NE(error.find(c.Error), std::string::npos) << c.What << ": " << error;
     }
+}
+
+// The example shipped with the package is a list the chain takes, comments and all.
+TEST(CliChainList, TheShippedExampleIsAValidList)
+{
+    std::vector<std::string> parsed;
+    for (const TChainPharmacy& pharmacy : ReadChainList(std::string(KREDORA_SOURCE_DIR) + "/docs/examples/pharmacies.list"))
+        parsed.push_back(Describe(pharmacy));
+    EXPECT_EQ(parsed, (std::vector<std::string>{"central|localhost|/srv/medikon/central@5",
+                                                "riverside|192.168.10.21|/var/lib/medikon@6",
+                                                "old-town|pharmacy-3.lan|/srv/medikon/old town@7",
+                                                "harbour|10.0.4.7/3051|C:\\Medikon2\\Data@8"}));
 }
 
 // A list that cannot be read, cannot be a list or is far too large is refused with the reason,

@@ -3,6 +3,8 @@
 #include "platform/RegIniFile.h"
 #include "platform/RegistryFolder.h"
 
+#include <QString>
+
 #include <filesystem>
 
 TEST_F(CliExporter, ExportsTheDemoMonthAndNamesTheFiles)
@@ -134,4 +136,32 @@ TEST_F(CliExporter, WritesNoSettingBack)
     EXPECT_EQ(Read(Registry() + "/HKEY_LOCAL_MACHINE.reg"), medikonOnly);
     // without settings of its own the sales file goes to the program's folder
     EXPECT_TRUE(std::filesystem::remove(ProgramFolder() + "Import_Sales.txt"));
+}
+
+// Settings brought over from Windows, saved by the registry editor (UTF-16LE, byte-order mark,
+// CR LF): the run reads them as the same store in UTF-8 and leaves the file as it is.
+TEST_F(CliExporter, ReadsAStoreSavedByTheRegistryEditor)
+{
+    const std::vector<std::string> args = {"--from", "01.10.2026", "--to", "31.10.2026"};
+    ASSERT_EQ(Run(args).ExitCode, 0);
+    const std::string deliveries = Read(File("Import_Deliveries.txt"));
+    const std::string sales = Read(File("Import_Sales.txt"));
+    std::filesystem::remove(File("Import_Deliveries.txt"));
+    std::filesystem::remove(File("Import_Sales.txt"));
+
+    const std::string store = Registry() + "/HKEY_LOCAL_MACHINE.reg";
+    const QString text = QString::fromStdString(Read(store)).replace("\n", "\r\n");
+    std::string regedit = "\xFF\xFE";
+    for (const char16_t unit : text.toStdU16String()) {
+        regedit += static_cast<char>(unit & 0xFF);
+        regedit += static_cast<char>(unit >> 8);
+    }
+    std::ofstream(store, std::ios::binary | std::ios::trunc) << regedit;
+
+    const auto result = Run(args);
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(Read(File("Import_Deliveries.txt")), deliveries);
+    EXPECT_EQ(Read(File("Import_Sales.txt")), sales);
+    EXPECT_EQ(Read(store), regedit);
 }

@@ -4,7 +4,6 @@
 #include "ExporterProcess.h"
 #include "NewContentFile.h"
 #include "TestDatabase.h"
-#include "export/ExportStrings.h"
 #include "platform/RegIniFile.h"
 #include "platform/RegistryFolder.h"
 #include "SilentServer.h"
@@ -104,16 +103,29 @@ protected:
         return std::make_unique<TExporterProcess>(args, m_folder + "/stdout.txt", options);
     }
 
-    static void ExpectInterrupted(const TEnded& ended, int signalNumber)
+    // With --progress into the pipe the outcome follows as the last line.
+    static void ExpectInterrupted(const TEnded& ended, int signalNumber, bool progress = false)
     {
         EXPECT_TRUE(ended.Exited) << "ended by signal " << -ended.Status;
         EXPECT_EQ(ended.Status, 128 + signalNumber);
         EXPECT_EQ(ended.Out, "");
+        std::string err = ended.Err;
+        if (progress) {
+            const size_t last = err.rfind('\n', err.size() >= 2 ? err.size() - 2 : 0);
+            const std::string outcome = err.substr(last == std::string::npos ? 0 : last + 1);
+            EXPECT_EQ(outcome.rfind("export-kredora-cli: outcome: interrupted (exit status " +
+                                        std::to_string(128 + signalNumber) + ") after ",
+                                    0),
+                      0u)
+                << err;
+            err.resize(last == std::string::npos ? 0 : last + 1);
+        }
+        EXPECT_EQ(err.find('\r'), std::string::npos) << err;
         const std::string line = InterruptedLine(signalNumber);
-        ASSERT_GE(ended.Err.size(), line.size()) << ended.Err;
-        EXPECT_EQ(ended.Err.substr(ended.Err.size() - line.size()), line) << ended.Err;
-        EXPECT_EQ(ended.Err.find("export was interrupted"), ended.Err.rfind("export was interrupted"));
-        EXPECT_EQ(ended.Err.find("Възникна грешка"), std::string::npos) << ended.Err;
+        ASSERT_GE(err.size(), line.size()) << ended.Err;
+        EXPECT_EQ(err.substr(err.size() - line.size()), line) << ended.Err;
+        EXPECT_EQ(err.find("export was interrupted"), err.rfind("export was interrupted"));
+        EXPECT_EQ(err.find("Възникна грешка"), std::string::npos) << ended.Err;
     }
 
     static TestDatabase* s_database;
@@ -150,14 +162,14 @@ TEST_F(CliInterruption, EachSignalAtEachStageEndsTheRunInOrder)
         {"starting", SIGHUP, true, true, [](TExporterProcess&) { return true; }},
         // the sales file is opened just before the sales query runs
         {"fetching the sales", SIGINT, false, false, salesStepStarted},
+        // Into a pipe the progress is a line when each step ends: the corrections' line comes as
+        // the sales step begins.
         {"fetching the sales", SIGHUP, true, false,
          [](TExporterProcess& process) {
-             return process.WaitForError(AfterStep(ExportStrings::DeliveryCorrections.Processing, "(100%)"));
+             return process.WaitForError(AfterStep("export-kredora-cli: step deliveryCorrections: ", " lines in "));
          }},
         {"writing the sales lines", SIGTERM, true, false,
-         [](TExporterProcess& process) {
-             return process.WaitForError(AfterStep(ExportStrings::Sales.Processing, ": 1 /"));
-         }},
+         [sales](TExporterProcess& process) { return process.WaitFor(WritingNewContent(sales)); }},
         {"writing the sales lines", SIGINT, false, false,
          [sales](TExporterProcess& process) { return process.WaitFor(WritingNewContent(sales)); }},
     };
@@ -167,7 +179,15 @@ TEST_F(CliInterruption, EachSignalAtEachStageEndsTheRunInOrder)
         const auto process = Start(moment.Progress, {moment.PendingBeforeMain, {}, false});
         ASSERT_TRUE(moment.Reach(*process)) << "the run ended before the moment";
         process->Signal(moment.Signal);
-        ExpectInterrupted(process->Wait(), moment.Signal);
+        const TEnded ended = process->Wait();
+        ExpectInterrupted(ended, moment.Signal, moment.Progress);
+        // The step the signal cut short is told as stopped, not as ended.
+        if (moment.Progress && std::string(moment.Name) == "writing the sales lines") {
+            EXPECT_NE(ended.Err.find("export-kredora-cli: step sales: stopped after "), std::string::npos) << ended.Err;
+            EXPECT_EQ(ended.Err.find("export-kredora-cli: step sales: "),
+                      ended.Err.find("export-kredora-cli: step sales: stopped after "))
+                << ended.Err;
+        }
     }
 }
 
@@ -192,7 +212,8 @@ TEST_F(CliInterruption, ASignalAtAnyMomentGivesAnHonestEnd)
         const int signalNumber = std::vector<int>{SIGTERM, SIGINT, SIGHUP}[static_cast<size_t>(i % 3)];
         SCOPED_TRACE("try " + std::to_string(i) + ", signal " + std::to_string(signalNumber));
         // The first signal goes at once, before main may have run: it must be pending then.
-        const auto process = Start(i % 2 == 1, {i == 0, {}, false});
+        const bool progress = i % 2 == 1;
+        const auto process = Start(progress, {i == 0, {}, false});
         std::this_thread::sleep_for(length * i / tries);
         process->Signal(signalNumber);
         const TEnded ended = process->Wait();
@@ -206,7 +227,7 @@ TEST_F(CliInterruption, ASignalAtAnyMomentGivesAnHonestEnd)
             text << in.rdbuf();
             EXPECT_EQ(text.str(), deliveries);
         } else {
-            ExpectInterrupted(ended, signalNumber);
+            ExpectInterrupted(ended, signalNumber, progress);
         }
     }
 }

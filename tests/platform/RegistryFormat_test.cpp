@@ -1,3 +1,4 @@
+#include "Utf16Text.h"
 #include "platform/RegistryFormat.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,84 @@ TEST(RegistryFormat, AMalformedFileNamesTheLineAndTheFault)
         SCOPED_TRACE(c.Text);
         TRegistrySyntaxError error;
         EXPECT_FALSE(ParseRegistryText(c.Text, LocalMachine, &error).has_value());
+        EXPECT_EQ(error.Line, c.Line);
+        EXPECT_EQ(error.Reason, c.Reason);
+    }
+}
+
+// The registry editor saves a key as UTF-16LE with a byte-order mark and CR LF: read as the same
+// file in UTF-8 would be, every value of every type, letters beyond the first plane included.
+TEST(RegistryFormat, ReadsTheUtf16FilesOfTheRegistryEditor)
+{
+    const std::u16string regedit =
+        u"Windows Registry Editor Version 5.00\r\n"
+        u"\r\n"
+        u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\ExportKredora\\Options]\r\n"
+        u"\"DatabaseHostName\"=\"аптека-1\"\r\n"
+        u"\"DatabaseFolder\"=\"C:\\\\Medikon2\\\\Данни\"\r\n"
+        u"\"Note\"=\"\U0001D11E \\\"x\\\"\"\r\n"
+        u"\"Count\"=dword:0000001f\r\n"
+        u"\"Long\"=hex(2):25,00,41,00,\\\r\n"
+        u"  25,00,00,00\r\n"
+        u"\r\n"
+        u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Medikon2\\Options]\r\n"
+        u"@=\"по подразбиране\"\r\n"
+        u"\r\n";
+    const std::string key = "software\\orvanta\\exportkredora\\options";
+    for (const bool mark : {true, false}) {
+        SCOPED_TRACE(mark ? "with its byte-order mark" : "without a byte-order mark");
+        const TRegistryData data = ParseOrFail(Utf16LeBytes(regedit, mark));
+        EXPECT_EQ(ValueOf(data, key, "DatabaseHostName").Text, "аптека-1");
+        EXPECT_EQ(ValueOf(data, key, "DatabaseFolder").Text, "C:\\Medikon2\\Данни");
+        EXPECT_EQ(ValueOf(data, key, "Note").Text, "\xF0\x9D\x84\x9E \"x\"");
+        EXPECT_EQ(ValueOf(data, key, "Count").Bytes, (std::vector<uint8_t>{0x1f, 0, 0, 0}));
+        EXPECT_EQ(DecodeUtf16Le(ValueOf(data, key, "Long").Bytes), "%A%");
+        EXPECT_EQ(ValueOf(data, "Software\\Orvanta\\Medikon2\\Options", "").Text, "по подразбиране");
+        EXPECT_EQ(FormatRegistryText(data, LocalMachine),
+                  "Windows Registry Editor Version 5.00\n"
+                  "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\ExportKredora\\Options]\n"
+                  "\"DatabaseHostName\"=\"аптека-1\"\n"
+                  "\"DatabaseFolder\"=\"C:\\\\Medikon2\\\\Данни\"\n"
+                  "\"Note\"=\"\xF0\x9D\x84\x9E \\\"x\\\"\"\n"
+                  "\"Count\"=dword:0000001f\n"
+                  "\"Long\"=hex(2):25,00,41,00,25,00,00,00\n"
+                  "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Medikon2\\Options]\n"
+                  "@=\"по подразбиране\"\n");
+    }
+}
+
+// UTF-16 that cannot be read says so, and a fault further in a UTF-16 file names its line.
+TEST(RegistryFormat, Utf16ThatCannotBeReadNamesTheFault)
+{
+    const std::u16string header = u"Windows Registry Editor Version 5.00\r\n";
+    std::string bigEndian = "\xFE\xFF";
+    for (const char16_t unit : header) {
+        bigEndian += static_cast<char>(unit >> 8);
+        bigEndian += static_cast<char>(unit & 0xFF);
+    }
+    std::u16string loneSurrogate = header + u"[HKEY_LOCAL_MACHINE\\Software]\r\n\"A\"=\"";
+    loneSurrogate += static_cast<char16_t>(0xD800);
+    loneSurrogate += u"\"\r\n";
+    const std::string malformed = "UTF-16 text that is not well-formed (an odd number of bytes or a lone surrogate)";
+    const struct {
+        const char* What;
+        std::string Bytes;
+        size_t Line;
+        std::string Reason;
+    } cases[] = {
+        {"big-endian", bigEndian, 1,
+         "UTF-16 big-endian text; the store is read as UTF-8 or as UTF-16LE (as the registry editor saves it)"},
+        {"an odd number of bytes", Utf16LeBytes(header) + "\n", 1, malformed},
+        {"a lone surrogate", Utf16LeBytes(loneSurrogate), 1, malformed},
+        {"a bad value on line 4", Utf16LeBytes(header + u"\r\n[HKEY_LOCAL_MACHINE\\Software]\r\n\"A\"=x\r\n"), 4,
+         "a value of no known form (a quoted text, dword:, hex: or hex(n):)"},
+        {"a key of another root", Utf16LeBytes(header + u"[HKEY_CURRENT_USER\\Software]\r\n"), 2,
+         "a key of another root"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TRegistrySyntaxError error;
+        EXPECT_FALSE(ParseRegistryText(c.Bytes, LocalMachine, &error).has_value());
         EXPECT_EQ(error.Line, c.Line);
         EXPECT_EQ(error.Reason, c.Reason);
     }

@@ -1,4 +1,5 @@
 #include "TemporaryRegistry.h"
+#include "Utf16Text.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFormat.h"
 #include "platform/RegistryRootFile.h"
@@ -345,4 +346,42 @@ TEST(Registry, ARootThatCannotBeReadNamesTheFileAndTheReason)
     ASSERT_EQ(::rmdir(file.c_str()), 0);
     registry.WriteRoot(LocalMachine, "Windows Registry Editor Version 5.00\n");
     EXPECT_EQ(RegistryRootProblem(LocalMachine), std::nullopt);
+}
+
+// Settings brought over from another computer, saved by the registry editor (UTF-16LE, byte-order
+// mark, CR LF): read as they are, and the first write replaces the file with the same settings
+// and the new value, in UTF-8 without a byte-order mark; no line of the other keys is lost.
+TEST(Registry, AStoreSavedByTheRegistryEditorIsReadAndWrittenBackWholeInUtf8)
+{
+    TemporaryRegistry registry;
+    registry.WriteRoot(LocalMachine,
+                       Utf16LeBytes(u"Windows Registry Editor Version 5.00\r\n"
+                                    u"\r\n"
+                                    u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\ExportKredora\\Options]\r\n"
+                                    u"\"DatabaseHostName\"=\"аптека-1\"\r\n"
+                                    u"\"DatabaseFolder\"=\"C:\\\\Medikon2\\\\Данни\"\r\n"
+                                    u"\"Rounding\"=dword:00000002\r\n"
+                                    u"\r\n"
+                                    u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Medikon2\\Options]\r\n"
+                                    u"\"Path\"=hex(2):25,00,41,00,25,00,00,00\r\n"
+                                    u"\r\n"));
+    TRegistry keys(LocalMachine);
+    ASSERT_TRUE(keys.OpenKey(OptionsKey, false));
+    EXPECT_EQ(keys.ReadString("DatabaseHostName"), "аптека-1");
+    EXPECT_EQ(keys.ReadString("DatabaseFolder"), "C:\\Medikon2\\Данни");
+    keys.WriteString("SalesExportFileName", "D:\\Износ\\Import_Sales.txt");
+    EXPECT_EQ(TemporaryRegistry::ReadRoot(LocalMachine),
+              "Windows Registry Editor Version 5.00\n"
+              "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\ExportKredora\\Options]\n"
+              "\"DatabaseHostName\"=\"аптека-1\"\n"
+              "\"DatabaseFolder\"=\"C:\\\\Medikon2\\\\Данни\"\n"
+              "\"Rounding\"=dword:00000002\n"
+              "\"SalesExportFileName\"=\"D:\\\\Износ\\\\Import_Sales.txt\"\n"
+              "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Medikon2\\Options]\n"
+              "\"Path\"=hex(2):25,00,41,00,25,00,00,00\n");
+    EXPECT_EQ(FilesIn(registry.Folder()), std::vector<std::string>{"HKEY_LOCAL_MACHINE.reg"});
+    TRegistry again(LocalMachine);
+    ASSERT_TRUE(again.OpenKeyReadOnly(OptionsKey));
+    EXPECT_EQ(again.ReadString("SalesExportFileName"), "D:\\Износ\\Import_Sales.txt");
+    EXPECT_EQ(again.ReadString("DatabaseFolder"), "C:\\Medikon2\\Данни");
 }
