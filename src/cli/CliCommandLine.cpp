@@ -672,6 +672,26 @@ std::string CliCommandSpelled(TCliCommand command, TCliSpelling spelling)
     return "";
 }
 
+// "--name=value" is the parser's other spelling of "--name value". An empty value there would
+// make it take the next argument for the value (a file to check as the report's path), and a flag
+// takes no value at all: both are refused before parsing.
+void RefuseBadValueSpellings(TCliCommand command, const std::vector<std::string>& args)
+{
+    for (const std::string& arg : args) {
+        const size_t equals = arg.find('=');
+        if (!arg.starts_with("--") || equals == std::string::npos)
+            continue;
+        const std::string name = arg.substr(0, equals);
+        const TCliOption* option = FindCliOption(name, command);
+        if (!option)
+            continue;
+        if (!option->Value)
+            Refused(name, "takes no value");
+        if (equals + 1 == arg.size())
+            Refused(name, "the value is empty");
+    }
+}
+
 TCliArguments ParseCliArguments(TCliCommand command, TCliSpelling spelling, const std::vector<std::string>& args)
 {
     TCliArguments parsed;
@@ -684,6 +704,7 @@ TCliArguments ParseCliArguments(TCliCommand command, TCliSpelling spelling, cons
                                   parsed.OptionAsValue->second + "' is the next option)");
         return TCliUsageError(message);
     };
+    RefuseBadValueSpellings(command, args);
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
         app->parse(reversed);

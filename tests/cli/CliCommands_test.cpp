@@ -105,6 +105,14 @@ TEST(CliCommands, EachUsageErrorSaysWhatWasWrongWithTheCommandsUsage)
         {TCliCommand::Chain, {"--chain", "l", "--period", "2026-10"}, "--chain needs --output DIR"},
         {TCliCommand::Chain, {"--chain", "l", "--output", "o", "--period", "2026-10", "--sales-file", "s"},
          "--sales-file cannot be given with --chain (the list names each pharmacy)"},
+        // "--name=value": an empty value never takes the next argument, a flag takes none
+        {TCliCommand::Check, {"check", "--report=", "a.txt", "b.txt"}, "--report: the value is empty"},
+        {TCliCommand::Export, {"export", "--period=", "2026-10"}, "--period: the value is empty"},
+        {TCliCommand::Export, {"--period", "2026-10", "--report=", "--progress"}, "--report: the value is empty"},
+        {TCliCommand::Chain, {"chain", "--report=", "l", "--output", "o", "--period", "2026-10"},
+         "--report: the value is empty"},
+        {TCliCommand::Export, {"--period", "2026-10", "--progress=false"}, "--progress: takes no value"},
+        {TCliCommand::Export, {"--period", "2026-10", "--accept-old-database=1"}, "--accept-old-database: takes no value"},
         // help
         {TCliCommand::Help, {"help", "nothing"}, "help: 'nothing' is not a command"},
         {TCliCommand::Help, {"help", "--verbose"}, "unknown argument '--verbose'"},
@@ -119,6 +127,21 @@ TEST(CliCommands, EachUsageErrorSaysWhatWasWrongWithTheCommandsUsage)
         EXPECT_EQ(ended.Err, "export-kredora-cli: " + c.Message + "\n" +
                                  CliUsage(c.Command, FindCliSpelling(c.Args, c.Command)) + CliUsageHint(c.Command));
     }
+}
+
+// A report path left empty in "--report=" never takes the place of a file to check.
+TEST(CliCommands, AnEmptyValueNeverTakesTheNextArgument)
+{
+    char pattern[] = "/tmp/kredora-commands-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string file = folder + "/a.txt";
+    std::ofstream(file, std::ios::binary) << "kept\r\n";
+    const TTestProcessEnd ended = RunCli({"check", "--report=", file});
+    EXPECT_EQ(ended.Status, 2) << ended.Err;
+    std::ifstream in(file, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "kept\r\n");
+    std::filesystem::remove_all(folder);
 }
 
 // The usage follows the spelling the user chose, and its last line points to the help.
