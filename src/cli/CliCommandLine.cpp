@@ -214,9 +214,12 @@ void DeclareRunOptions(CLI::App& app, TParseState& state, bool perPharmacy)
 
 void DeclareAnswers(CLI::App& app, TParseState& state, bool version)
 {
-    DeclareFlag(app, state, {"-h,--help", nullptr, kOther, "show the options of this command"}, state.Into->Help);
+    // Asking twice for an answer is no error ("-h -h" shows the help, as it always has).
+    DeclareFlag(app, state, {"-h,--help", nullptr, kOther, "show the options of this command"}, state.Into->Help,
+                false);
     if (version)
-        DeclareFlag(app, state, {"--version", nullptr, kOther, "show the program's version"}, state.Into->Version);
+        DeclareFlag(app, state, {"--version", nullptr, kOther, "show the program's version"}, state.Into->Version,
+                    false);
 }
 
 void DeclareExport(CLI::App& app, TParseState& state)

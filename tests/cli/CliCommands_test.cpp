@@ -129,6 +129,17 @@ TEST(CliCommands, EachUsageErrorSaysWhatWasWrongWithTheCommandsUsage)
     }
 }
 
+// Asking for the help twice still shows it, as the program always did.
+TEST(CliCommands, TheHelpAskedTwiceIsTheHelp)
+{
+    const TTestProcessEnd once = RunCli({"--help"});
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-h", "-h"}, {"--help", "-h"}}) {
+        const TTestProcessEnd twice = RunCli(args);
+        EXPECT_EQ(twice.Status, 0) << twice.Err;
+        EXPECT_EQ(twice.Out, once.Out);
+    }
+}
+
 // A report path left empty in "--report=" never takes the place of a file to check.
 TEST(CliCommands, AnEmptyValueNeverTakesTheNextArgument)
 {
