@@ -10,7 +10,7 @@ CONFIG_FOLDER=/etc/firebird
 # Server processes of the system: the package's binaries, started without one of our roots.
 system_server_pids() {
     local pid exe
-    for pid in $(pgrep -x 'firebird|fbguard' 2>/dev/null || true); do
+    for pid in $(pgrep -x firebird || true) $(pgrep -x fbguard || true); do
         exe="$(readlink "/proc/$pid/exe" 2>/dev/null || true)"
         case "$exe" in /usr/sbin/firebird | /usr/sbin/fbguard) ;; *) continue ;; esac
         # An instance of the project's scripts: its root names it in its process id file.
