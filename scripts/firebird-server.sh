@@ -135,10 +135,10 @@ prepare_root() {
     echo "$port" >"$(port_file)"
 }
 
-as_instance_user() {
-    setpriv --reuid="$FB_USER" --regid="$FB_USER" --init-groups \
-        env FIREBIRD="$ROOT" FIREBIRD_LOCK="$ROOT/lock" FIREBIRD_TMP="$ROOT/tmp" "$@"
-}
+# A command as the server's user, with the instance's folders.
+INSTANCE_USER=(setpriv --reuid="$FB_USER" --regid="$FB_USER" --init-groups
+    env FIREBIRD="$ROOT" FIREBIRD_LOCK="$ROOT/lock" FIREBIRD_TMP="$ROOT/tmp")
+as_instance_user() { "${INSTANCE_USER[@]}" "$@"; }
 
 # Embedded access to the instance's security database, while the instance is down: made afresh
 # when there is none, then the SYSDBA password set.
@@ -157,21 +157,18 @@ set_password() {
     echo "$password_sql" | (cd "$ROOT" && as_instance_user isql-fb -q -user SYSDBA "$ROOT/security/security3.fdb") >/dev/null
 }
 
+# The process started becomes the server by exec, so its id is the one recorded.
 launch() {
-    local command=(setsid "$SERVER")
+    local server=("${INSTANCE_USER[@]}" setsid "$SERVER")
+    local namespace=()
     if [ -f "$SYSTEM_LOG" ] && unshare --mount --propagation private true 2>/dev/null; then
         # In its own mount namespace the server's fixed log path is the instance's own log.
-        (cd / && exec unshare --mount --propagation private sh -c \
-            'mount --bind "$1" "$2" && shift 2 && exec "$@"' sh "$ROOT/firebird.log" "$SYSTEM_LOG" \
-            setpriv --reuid="$FB_USER" --regid="$FB_USER" --init-groups \
-            env FIREBIRD="$ROOT" FIREBIRD_LOCK="$ROOT/lock" FIREBIRD_TMP="$ROOT/tmp" "${command[@]}" \
-            </dev/null >>"$ROOT/server.out" 2>&1) &
+        namespace=(unshare --mount --propagation private sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"'
+            sh "$ROOT/firebird.log" "$SYSTEM_LOG")
     else
         say "no mount namespace here: the server's log goes to $SYSTEM_LOG" >&2
-        (cd / && exec setpriv --reuid="$FB_USER" --regid="$FB_USER" --init-groups \
-            env FIREBIRD="$ROOT" FIREBIRD_LOCK="$ROOT/lock" FIREBIRD_TMP="$ROOT/tmp" "${command[@]}" \
-            </dev/null >>"$ROOT/server.out" 2>&1) &
     fi
+    (cd / && exec "${namespace[@]}" "${server[@]}" </dev/null >>"$ROOT/server.out" 2>&1) &
     echo $! >"$(pid_file)"
 }
 
